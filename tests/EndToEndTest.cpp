@@ -53,20 +53,42 @@ struct FaultCase {
   const char* Name;
   const char* Setting; // environment of the fault-injecting build
   std::string Expected;
-  const char* StderrHolds; // nullptr: standard error stays empty
+  const char* Stderr; // exactly
 };
 
 const FaultCase FaultCases[] = {
     {"FirstThreadOfRun", "LOCKBENCH_FAIL_THREAD_START=1",
-     ReportUpTo(0, 0) + "Thread #0 creation failed\n", nullptr},
+     ReportUpTo(0, 0) + "Thread #0 creation failed\n", ""},
     {"SecondThreadOfTwo", "LOCKBENCH_FAIL_THREAD_START=3",
-     ReportUpTo(0, 1) + "Thread #1 creation failed\n", nullptr},
+     ReportUpTo(0, 1) + "Thread #1 creation failed\n", ""},
     {"FirstThreadOfSecondRow", "LOCKBENCH_FAIL_THREAD_START=37",
-     ReportUpTo(1, 0) + "Thread #0 creation failed\n", nullptr},
+     ReportUpTo(1, 0) + "Thread #0 creation failed\n", ""},
     {"LastThreadOfEight", "LOCKBENCH_FAIL_THREAD_START=72",
-     ReportUpTo(1, 7) + "Thread #7 creation failed\n", nullptr},
-    {"FirstBuffer", "LOCKBENCH_FAIL_ALLOCATION=1", ReportUpTo(0, 0), "BufferSize=256"},
-    {"ThirdBuffer", "LOCKBENCH_FAIL_ALLOCATION=3", ReportUpTo(2, 0), "BufferSize=1024"},
+     ReportUpTo(1, 7) + "Thread #7 creation failed\n", ""},
+    {"FirstBuffer", "LOCKBENCH_FAIL_ALLOCATION=1", ReportUpTo(0, 0),
+     "lockbench: cannot obtain the counter buffer for BufferSize=256\n"},
+    {"ThirdBuffer", "LOCKBENCH_FAIL_ALLOCATION=3", ReportUpTo(2, 0),
+     "lockbench: cannot obtain the counter buffer for BufferSize=1024\n"},
+    // A platform call that fails ends the run at once: no line is written for
+    // the measurement it was part of.
+    {"LockInitialisation", "LOCKBENCH_FAIL_LOCK_INIT=1", "",
+     "lockbench: pthread_mutex_init failed: Cannot allocate memory\n"},
+    {"GateClosing", "LOCKBENCH_FAIL_LOCK=1", ReportUpTo(0, 0),
+     "lockbench: pthread_mutex_lock failed: Invalid argument\n"},
+    {"WorkersFirstAcquire", "LOCKBENCH_FAIL_LOCK=2", ReportUpTo(0, 0),
+     "lockbench: pthread_mutex_lock failed: Invalid argument\n"},
+    {"GateOpening", "LOCKBENCH_FAIL_UNLOCK=1", ReportUpTo(0, 0),
+     "lockbench: pthread_mutex_unlock failed: Operation not permitted\n"},
+    // The worker is still running: its buffer must not be freed, nor the
+    // short wait reported as a time.
+    {"FirstJoin", "LOCKBENCH_FAIL_JOIN=1", ReportUpTo(0, 0),
+     "lockbench: pthread_join failed: No such process\n"},
+    {"FirstJoinOfSecondRow", "LOCKBENCH_FAIL_JOIN=37", ReportUpTo(1, 0),
+     "lockbench: pthread_join failed: No such process\n"},
+    {"StartClock", "LOCKBENCH_FAIL_CLOCK=1", ReportUpTo(0, 0),
+     "lockbench: clock_gettime failed: Invalid argument\n"},
+    {"EndClockOfThirdMeasurement", "LOCKBENCH_FAIL_CLOCK=6", ReportUpTo(0, 2),
+     "lockbench: clock_gettime failed: Invalid argument\n"},
 };
 
 class Fault : public testing::TestWithParam<FaultCase> {};
@@ -80,10 +102,7 @@ TEST_P(Fault, EndsTheRunWithStatusOne) {
   const ProgramResult Result = RunProgram(LOCKBENCH_FAULTY_PROGRAM, Options);
   EXPECT_EQ(Result.ExitStatus, 1);
   EXPECT_EQ(WithoutMilliseconds(Result.Stdout), Case.Expected);
-  if (Case.StderrHolds == nullptr)
-    EXPECT_EQ(Result.Stderr, "");
-  else
-    EXPECT_NE(Result.Stderr.find(Case.StderrHolds), std::string::npos) << Result.Stderr;
+  EXPECT_EQ(Result.Stderr, Case.Stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Fault, testing::ValuesIn(FaultCases),

@@ -1,8 +1,8 @@
-// Link-time stand-ins (ld --wrap) for the two calls the driver can see fail.
-// LOCKBENCH_FAIL_THREAD_START=N fails the Nth thread start of the run,
-// LOCKBENCH_FAIL_ALLOCATION=N its Nth buffer allocation; every other call
-// goes to the real function.
+// Link-time stand-ins (ld --wrap) for the calls the driver and the workers
+// can see fail. LOCKBENCH_FAIL_<CALL>=N fails the Nth such call of the run
+// (counted over all threads); every other call goes to the real function.
 #include <pthread.h>
+#include <time.h>
 
 #include "FailOnCue.h"
 
@@ -13,12 +13,22 @@
 extern "C" {
 int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 void* __real_calloc(std::size_t, std::size_t);
+int __real_pthread_mutex_init(pthread_mutex_t*, const pthread_mutexattr_t*);
+int __real_pthread_mutex_lock(pthread_mutex_t*);
+int __real_pthread_mutex_unlock(pthread_mutex_t*);
+int __real_pthread_join(pthread_t, void**);
+int __real_clock_gettime(clockid_t, timespec*);
 }
 
 namespace {
 
-long ThreadStarts = 0;
-long Allocations = 0;
+std::atomic<long> ThreadStarts{0};
+std::atomic<long> Allocations{0};
+std::atomic<long> LockInitialisations{0};
+std::atomic<long> Locks{0};
+std::atomic<long> Unlocks{0};
+std::atomic<long> Joins{0};
+std::atomic<long> ClockReadings{0};
 
 } // namespace
 
@@ -33,4 +43,38 @@ extern "C" void* __wrap_calloc(std::size_t Count, std::size_t Size) {
   if (IsFailingCall("LOCKBENCH_FAIL_ALLOCATION", &Allocations))
     return nullptr;
   return __real_calloc(Count, Size);
+}
+
+extern "C" int __wrap_pthread_mutex_init(pthread_mutex_t* Mutex,
+                                         const pthread_mutexattr_t* Attributes) {
+  if (IsFailingCall("LOCKBENCH_FAIL_LOCK_INIT", &LockInitialisations))
+    return ENOMEM;
+  return __real_pthread_mutex_init(Mutex, Attributes);
+}
+
+extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* Mutex) {
+  if (IsFailingCall("LOCKBENCH_FAIL_LOCK", &Locks))
+    return EINVAL;
+  return __real_pthread_mutex_lock(Mutex);
+}
+
+extern "C" int __wrap_pthread_mutex_unlock(pthread_mutex_t* Mutex) {
+  if (IsFailingCall("LOCKBENCH_FAIL_UNLOCK", &Unlocks))
+    return EPERM;
+  return __real_pthread_mutex_unlock(Mutex);
+}
+
+// Fails without waiting: the worker goes on running, as after a real failure.
+extern "C" int __wrap_pthread_join(pthread_t Thread, void** Result) {
+  if (IsFailingCall("LOCKBENCH_FAIL_JOIN", &Joins))
+    return ESRCH;
+  return __real_pthread_join(Thread, Result);
+}
+
+extern "C" int __wrap_clock_gettime(clockid_t Clock, timespec* Now) {
+  if (IsFailingCall("LOCKBENCH_FAIL_CLOCK", &ClockReadings)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return __real_clock_gettime(Clock, Now);
 }

@@ -2,3 +2,4 @@
 
 RunParameterSet RunParameters;
 PlatformLock BufferLock;
+std::atomic<std::int32_t> WorkersArrived{0};

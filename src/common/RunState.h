@@ -3,6 +3,7 @@
 
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <cstdint>
 
 // One counter of the shared buffer. Unsigned, so that even a schedule that
@@ -23,3 +24,9 @@ extern RunParameterSet RunParameters;
 
 // Guards every counter and is the start gate of each measurement.
 extern PlatformLock BufferLock;
+
+// Workers of the current measurement that have reached the start gate. Each
+// worker adds itself once, just before its first acquire; the driver reads the
+// start clock only when all of them are there, so that thread start-up, which
+// can take milliseconds on a busy machine, never counts as lock traffic.
+extern std::atomic<std::int32_t> WorkersArrived;

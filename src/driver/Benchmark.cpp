@@ -4,6 +4,7 @@
 #include "driver/Report.h"
 #include "worker/Worker.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ Counter* ObtainCounters(std::int32_t BufferSize) {
   ReportDelivered();
   // The workers already started are blocked at the closed gate. Ending the
   // process ends them unrun; every line was flushed as it was written.
-  std::_Exit(1);
+  EndProcess(1);
 }
 
 } // namespace
@@ -35,11 +36,16 @@ void RunMeasurement(std::int32_t NumThread, Counter* Counters) {
 
   // Closing the gate: a worker's first act is to take this lock, so each one
   // blocks as soon as it starts, and thread start-up stays out of the timing.
+  WorkersArrived.store(0, std::memory_order_relaxed); // no worker exists yet
   AcquireLock(&BufferLock);
   for (int Position = 0; Position < NumThread; ++Position) {
     if (!StartThread(WorkerThread, Counters, &Threads[Position]))
       EndOnCreationFailure(Position);
   }
+  // A thread that has been created may not have run yet. The clock starts
+  // only once every worker stands at the gate.
+  while (WorkersArrived.load(std::memory_order_acquire) < NumThread)
+    YieldTimeSlice();
   const std::uint32_t Start = ReadMilliseconds();
   ReleaseLock(&BufferLock);
 

@@ -30,6 +30,10 @@ using ThreadResult = void*;
 // no trampoline stands between thread start and the worker.
 using ThreadRoutine = ThreadResult(LOCKBENCH_THREAD_CALL*)(void*);
 
+// Every operation here either does what it says or ends the run through
+// EndRunOnPlatformFailure, naming the call and the system's reason: a failed
+// call never returns to be measured.
+
 // The platform's ordinary lock with default settings: no spinning or other
 // tuning, since the benchmark exists to measure exactly that lock.
 void InitialiseLock(PlatformLock* Lock);
@@ -52,3 +56,8 @@ void YieldTimeSlice();
 
 // The millisecond clock, counting modulo 2^32 like a 32-bit tick counter.
 std::uint32_t ReadMilliseconds();
+
+// Ends the process at once with Status. No exit handler runs and no other
+// thread is waited for: workers blocked at the gate end with the process.
+// Standard output must have been flushed.
+[[noreturn]] void EndProcess(int Status);

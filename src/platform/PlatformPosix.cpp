@@ -1,23 +1,41 @@
 // POSIX threads behind the platform interface.
 #include "Platform.h"
 
+#include "common/EndRun.h"
+
 #include <sched.h>
 #include <time.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void Failed(const char* Operation, int Error) {
+  EndRunOnPlatformFailure(Operation, std::strerror(Error));
+}
+
+} // namespace
+
 void InitialiseLock(PlatformLock* Lock) {
-  pthread_mutex_init(Lock, nullptr);
+  if (const int Error = pthread_mutex_init(Lock, nullptr))
+    Failed("pthread_mutex_init", Error);
 }
 
 void DestroyLock(PlatformLock* Lock) {
-  pthread_mutex_destroy(Lock);
+  if (const int Error = pthread_mutex_destroy(Lock))
+    Failed("pthread_mutex_destroy", Error);
 }
 
 void AcquireLock(PlatformLock* Lock) {
-  pthread_mutex_lock(Lock);
+  if (const int Error = pthread_mutex_lock(Lock))
+    Failed("pthread_mutex_lock", Error);
 }
 
 void ReleaseLock(PlatformLock* Lock) {
-  pthread_mutex_unlock(Lock);
+  if (const int Error = pthread_mutex_unlock(Lock))
+    Failed("pthread_mutex_unlock", Error);
 }
 
 bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) {
@@ -26,19 +44,26 @@ bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) 
 
 void JoinThreads(PlatformThread* Threads, int Count) {
   for (int Index = 0; Index < Count; ++Index)
-    pthread_join(Threads[Index], nullptr);
+    if (const int Error = pthread_join(Threads[Index], nullptr))
+      Failed("pthread_join", Error);
 }
 
 void YieldTimeSlice() {
-  sched_yield();
+  if (sched_yield() != 0)
+    Failed("sched_yield", errno);
 }
 
 std::uint32_t ReadMilliseconds() {
   timespec Now;
-  clock_gettime(CLOCK_MONOTONIC, &Now);
+  if (clock_gettime(CLOCK_MONOTONIC, &Now) != 0)
+    Failed("clock_gettime", errno);
   // Computed in 32 bits on purpose: the clock counts modulo 2^32, like a
   // 32-bit tick counter, and callers take unsigned differences, which stay
   // right across the wrap. 32-bit arithmetic is also the cheaper.
   return static_cast<std::uint32_t>(Now.tv_sec) * 1000u +
          static_cast<std::uint32_t>(Now.tv_nsec) / 1000000u;
+}
+
+void EndProcess(int Status) {
+  std::_Exit(Status);
 }

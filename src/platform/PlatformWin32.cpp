@@ -1,8 +1,34 @@
 // Win32 threads behind the platform interface.
 #include "Platform.h"
 
+#include "common/EndRun.h"
+
 #include <mmsystem.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The system's text for Error, with its number.
+[[noreturn]] void Failed(const char* Operation, DWORD Error) {
+  char Text[256];
+  DWORD Length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                Error, 0, Text, sizeof Text, nullptr);
+  while (Length > 0 && (Text[Length - 1] == '\r' || Text[Length - 1] == '\n' ||
+                        Text[Length - 1] == ' ' || Text[Length - 1] == '.'))
+    --Length;
+  Text[Length] = '\0';
+  char Reason[320];
+  std::snprintf(Reason, sizeof Reason, "%s%serror %lu", Text, Length > 0 ? ", " : "",
+                static_cast<unsigned long>(Error));
+  EndRunOnPlatformFailure(Operation, Reason);
+}
+
+} // namespace
+
+// The critical-section calls return nothing: since Windows Vista they cannot
+// fail (initialisation no longer allocates, entering never times out).
 void InitialiseLock(PlatformLock* Lock) {
   InitializeCriticalSection(Lock);
 }
@@ -28,9 +54,20 @@ bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) 
 }
 
 void JoinThreads(PlatformThread* Threads, int Count) {
-  WaitForMultipleObjects(static_cast<DWORD>(Count), Threads, TRUE, INFINITE);
+  const DWORD Result = WaitForMultipleObjects(static_cast<DWORD>(Count), Threads, TRUE, INFINITE);
+  if (Result == WAIT_FAILED)
+    Failed("WaitForMultipleObjects", GetLastError());
+  // With no time limit and thread handles only, nothing else can come back;
+  // anything that does is not "every worker has ended".
+  if (Result >= WAIT_OBJECT_0 + static_cast<DWORD>(Count)) {
+    char Reason[64];
+    std::snprintf(Reason, sizeof Reason, "unexpected result 0x%lx",
+                  static_cast<unsigned long>(Result));
+    EndRunOnPlatformFailure("WaitForMultipleObjects", Reason);
+  }
   for (int Index = 0; Index < Count; ++Index)
-    CloseHandle(Threads[Index]);
+    if (!CloseHandle(Threads[Index]))
+      Failed("CloseHandle", GetLastError());
 }
 
 void YieldTimeSlice() {
@@ -41,4 +78,12 @@ std::uint32_t ReadMilliseconds() {
   // The resolution is left as the system sets it: raising it would change
   // the scheduling of every process on the machine, not just this one.
   return timeGetTime();
+}
+
+void EndProcess(int Status) {
+  // Not exit or _Exit: those run the DLL detach notifications, and with
+  // workers blocked in EnterCriticalSection that has been seen to crash
+  // (under Wine). Terminating skips them; the report is flushed already.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Status));
+  std::_Exit(Status); // only if the system refused to end this process
 }

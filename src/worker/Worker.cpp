@@ -11,7 +11,10 @@ ThreadResult LOCKBENCH_THREAD_CALL WorkerThread(void* Argument) {
   const std::int32_t PassCount = RunParameters.PassCount;
   const std::int32_t BufferSize = RunParameters.BufferSize;
 
-  // The first acquire is also where a new worker waits at the start gate.
+  // At the gate: the first acquire is where a new worker waits for the
+  // driver. Announced here, outside the loop, so that every pass stays one
+  // acquire, the increments, one release and one yield.
+  WorkersArrived.fetch_add(1, std::memory_order_release);
   for (std::int32_t Pass = 0; Pass < PassCount; ++Pass) {
     AcquireLock(&BufferLock);
     IncrementCounters(Counters, BufferSize);

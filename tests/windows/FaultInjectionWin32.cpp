@@ -1,7 +1,7 @@
-// The Windows counterpart of FaultInjection.cpp, for the x86-64 MinGW build:
-// ld --wrap redirects the import slot of CreateThread (calls go through
-// __imp_CreateThread) and calloc. LOCKBENCH_FAIL_THREAD_START=N fails the Nth
-// thread start of the run, LOCKBENCH_FAIL_ALLOCATION=N its Nth allocation.
+// The Windows counterpart of FaultInjection.cpp. The program calls Win32
+// through import slots (__imp_CreateThread), and ld --wrap redirects the
+// slots of CreateThread and WaitForMultipleObjects, and calloc.
+// LOCKBENCH_FAIL_<CALL>=N fails the Nth such call of the run.
 #include "../FailOnCue.h"
 
 #include <windows.h>
@@ -9,30 +9,53 @@
 #include <cstddef>
 #include <cstdlib>
 
+// The slots' symbol names: i686 decorates stdcall names with the argument
+// bytes and, like every C name there, a leading underscore.
+#if defined(__i386__)
+#define IMPORT_SLOT(Prefix, Function, Bytes) "_" Prefix "_imp__" #Function "@" #Bytes
+#else
+#define IMPORT_SLOT(Prefix, Function, Bytes) Prefix "__imp_" #Function
+#endif
+
 extern "C" {
-extern void* __real___imp_CreateThread;
+extern void* RealCreateThread __asm__(IMPORT_SLOT("__real_", CreateThread, 24));
+extern void* RealWaitForMultipleObjects __asm__(IMPORT_SLOT("__real_", WaitForMultipleObjects, 16));
 void* __real_calloc(std::size_t, std::size_t);
 }
 
 namespace {
 
-long ThreadStarts = 0;
-long Allocations = 0;
+std::atomic<long> ThreadStarts{0};
+std::atomic<long> Waits{0};
+std::atomic<long> Allocations{0};
 
 HANDLE WINAPI FailingCreateThread(LPSECURITY_ATTRIBUTES Security, SIZE_T StackSize,
                                   LPTHREAD_START_ROUTINE Routine, LPVOID Argument, DWORD Flags,
                                   LPDWORD ThreadId) {
   if (IsFailingCall("LOCKBENCH_FAIL_THREAD_START", &ThreadStarts))
     return nullptr;
-  using CreateThreadFunction = decltype(&CreateThread);
-  return reinterpret_cast<CreateThreadFunction>(__real___imp_CreateThread)(
-      Security, StackSize, Routine, Argument, Flags, ThreadId);
+  return reinterpret_cast<decltype(&CreateThread)>(RealCreateThread)(Security, StackSize, Routine,
+                                                                     Argument, Flags, ThreadId);
+}
+
+// Fails without waiting: the workers go on running, as after a real failure.
+DWORD WINAPI FailingWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL All,
+                                           DWORD Milliseconds) {
+  if (IsFailingCall("LOCKBENCH_FAIL_JOIN", &Waits)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return reinterpret_cast<decltype(&WaitForMultipleObjects)>(RealWaitForMultipleObjects)(
+      Count, Handles, All, Milliseconds);
 }
 
 } // namespace
 
 extern "C" {
-void* __wrap___imp_CreateThread = reinterpret_cast<void*>(&FailingCreateThread);
+void* WrapCreateThread __asm__(IMPORT_SLOT("__wrap_", CreateThread,
+                                           24)) = reinterpret_cast<void*>(&FailingCreateThread);
+void* WrapWaitForMultipleObjects __asm__(IMPORT_SLOT("__wrap_", WaitForMultipleObjects, 16)) =
+    reinterpret_cast<void*>(&FailingWaitForMultipleObjects);
 
 void* __wrap_calloc(std::size_t Count, std::size_t Size) {
   if (IsFailingCall("LOCKBENCH_FAIL_ALLOCATION", &Allocations))

@@ -52,24 +52,31 @@ status=0
 grep -q "could not be written to standard output" "$work/full.err" || fail "no message for an unwritable report"
 echo "ok: unwritable report gives exit 1 and a message"
 
-# Faults: SETTING ROW MEASUREMENTS FAILURE_LINE. The run stops with status 1,
-# and every line written before the fault reaches the file; a creation failure
-# ends the process while the workers already started still wait at the gate.
-while read -r setting row measurements failure; do
+# Faults: SETTING|ROW|MEASUREMENTS|FAILURE_LINE|MESSAGE. The run stops with
+# status 1, and every line written before the fault reaches the file; a
+# creation failure ends the process while the workers already started still
+# wait at the gate, a failed wait while they still run. MESSAGE is what
+# standard error holds (empty: nothing at all).
+while IFS='|' read -r setting row measurements failure message; do
   { report_up_to "$row" "$measurements"; [ -z "$failure" ] || printf '%s\r\n' "$failure"; } >"$work/expected"
   status=0
   env "$setting" "$wine" "$faulty" >"$work/faulty" 2>"$work/faulty.err" || status=$?
   [ "$status" -eq 1 ] || fail "$setting: exit status $status"
   cmp <(normalise "$work/faulty") "$work/expected" || fail "$setting: report differs"
-  if [ -z "$failure" ]; then
-    grep -q "cannot obtain the counter buffer" "$work/faulty.err" || fail "$setting: no message"
+  if [ -z "$message" ]; then
+    [ ! -s "$work/faulty.err" ] || fail "$setting: unexpected message: $(cat "$work/faulty.err")"
+  else
+    [ "$(tr -d '\r' <"$work/faulty.err")" = "$message" ] ||
+      fail "$setting: message: $(cat "$work/faulty.err")"
   fi
   echo "ok: $setting stops the run with exit 1, report complete up to the fault"
 done <<'CASES'
-LOCKBENCH_FAIL_THREAD_START=1 0 0 Thread #0 creation failed
-LOCKBENCH_FAIL_THREAD_START=3 0 1 Thread #1 creation failed
-LOCKBENCH_FAIL_THREAD_START=72 1 7 Thread #7 creation failed
-LOCKBENCH_FAIL_ALLOCATION=3 2 0
+LOCKBENCH_FAIL_THREAD_START=1|0|0|Thread #0 creation failed|
+LOCKBENCH_FAIL_THREAD_START=3|0|1|Thread #1 creation failed|
+LOCKBENCH_FAIL_THREAD_START=72|1|7|Thread #7 creation failed|
+LOCKBENCH_FAIL_ALLOCATION=3|2|0||lockbench: cannot obtain the counter buffer for BufferSize=1024
+LOCKBENCH_FAIL_JOIN=1|0|0||lockbench: WaitForMultipleObjects failed: Invalid handle, error 6
+LOCKBENCH_FAIL_JOIN=9|1|0||lockbench: WaitForMultipleObjects failed: Invalid handle, error 6
 CASES
 
 if [ -n "$native" ]; then
