@@ -1,6 +1,7 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,17 +54,28 @@ ProgramResult RunProgram(const std::string& Path, const ProgramOptions& Options)
   std::vector<char*> Argv = Pointers(Arguments);
   std::vector<char*> Envp = Pointers(Environment);
 
-  const bool CaptureStdout = Options.StdoutPath.empty() && !Options.CloseStdout;
+  const bool CaptureStdout =
+      Options.StdoutPath.empty() && !Options.CloseStdout && !Options.BrokenPipeStdout;
   const std::string StdoutPath =
       CaptureStdout ? TemporaryPath("lockbench-out") : Options.StdoutPath;
   const std::string StderrPath = TemporaryPath("lockbench-err");
 
+  int Pipe[2] = {-1, -1};
+  if (Options.BrokenPipeStdout) {
+    if (pipe(Pipe) != 0)
+      throw std::runtime_error("pipe failed");
+    close(Pipe[0]); // no reader, from the first write on
+  }
   const pid_t Child = fork();
   if (Child < 0)
     throw std::runtime_error("fork failed");
   if (Child == 0) {
     if (Options.CloseStdout) {
       close(STDOUT_FILENO);
+    } else if (Options.BrokenPipeStdout) {
+      if (dup2(Pipe[1], STDOUT_FILENO) < 0)
+        _exit(126);
+      close(Pipe[1]);
     } else {
       const int Out = open(StdoutPath.c_str(), O_WRONLY | O_TRUNC);
       if (Out < 0 || dup2(Out, STDOUT_FILENO) < 0)
@@ -79,6 +91,14 @@ ProgramResult RunProgram(const std::string& Path, const ProgramOptions& Options)
     if (Err < 0 || dup2(Err, STDERR_FILENO) < 0)
       _exit(126);
     close(Err);
+    if (!Options.WorkingDirectory.empty() && chdir(Options.WorkingDirectory.c_str()) != 0)
+      _exit(126);
+    if (Options.IgnoreSigchld) {
+      struct sigaction Ignore {};
+      Ignore.sa_handler = SIG_IGN;
+      if (sigaction(SIGCHLD, &Ignore, nullptr) != 0)
+        _exit(126);
+    }
     for (const auto& [Resource, Value] : Options.Limits) {
       const rlimit Limit{Value, Value};
       if (setrlimit(Resource, &Limit) != 0)
@@ -88,6 +108,8 @@ ProgramResult RunProgram(const std::string& Path, const ProgramOptions& Options)
     _exit(127);
   }
 
+  if (Options.BrokenPipeStdout)
+    close(Pipe[1]);
   int Status = 0;
   while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
   }

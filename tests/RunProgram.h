@@ -13,12 +13,15 @@ struct ProgramOptions {
   std::string StdinPath;                      // a file to read from instead of /dev/null
   std::string StdoutPath;                     // a file to write to instead of a capture
   bool CloseStdout = false;                   // start with descriptor 1 closed
+  bool BrokenPipeStdout = false;              // standard output: a pipe nobody reads
+  bool IgnoreSigchld = false;                 // start with SIGCHLD ignored
+  std::string WorkingDirectory;               // empty: this process's own
   std::vector<std::pair<int, rlim_t>> Limits; // setrlimit resource and value
 };
 
 struct ProgramResult {
   int ExitStatus = -1; // -1 when the child did not exit normally
-  std::string Stdout;  // empty when StdoutPath or CloseStdout was given
+  std::string Stdout;  // empty when standard output was not captured
   std::string Stderr;
 };
 

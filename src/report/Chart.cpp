@@ -4,6 +4,7 @@
 #include "common/Schedule.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,13 +22,73 @@ bool EndsWith(const std::string& Text, const std::string& Suffix) {
          Text.compare(Text.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
 }
 
-// A gnuplot single-quoted string: a quote is written twice, nothing else is
-// special.
-std::string Quoted(const std::string& Text) {
-  std::string Result = "'";
-  for (char Character : Text)
-    Result += Character == '\'' ? std::string("''") : std::string(1, Character);
-  return Result + "'";
+std::string SystemError(const std::string& What, int Error) {
+  return What + ": " + std::strerror(Error);
+}
+
+// Writes all of Text to Descriptor; false with errno set on failure.
+bool WriteAll(int Descriptor, const std::string& Text) {
+  for (std::size_t Offset = 0; Offset < Text.size();) {
+    const ssize_t Count = write(Descriptor, Text.data() + Offset, Text.size() - Offset);
+    if (Count < 0 && errno == EINTR)
+      continue;
+    if (Count <= 0)
+      return false;
+    Offset += static_cast<std::size_t>(Count);
+  }
+  return true;
+}
+
+// Runs gnuplot with Script on its standard input and Output as its standard
+// output, and waits for it. Empty on success.
+std::string RunGnuplot(const std::string& Script, int Output) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0)
+    return SystemError("cannot start gnuplot", errno);
+
+  posix_spawn_file_actions_t Actions;
+  int Error = posix_spawn_file_actions_init(&Actions);
+  if (Error == 0)
+    Error = posix_spawn_file_actions_adddup2(&Actions, Pipe[0], STDIN_FILENO);
+  if (Error == 0)
+    Error = posix_spawn_file_actions_adddup2(&Actions, Output, STDOUT_FILENO);
+  if (Error == 0)
+    Error = posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  if (Error == 0)
+    Error = posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  char Name[] = "gnuplot";
+  char* Arguments[] = {Name, nullptr};
+  pid_t Child = 0;
+  if (Error == 0)
+    Error = posix_spawnp(&Child, Name, &Actions, nullptr, Arguments, environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[0]);
+  if (Error != 0) {
+    close(Pipe[1]);
+    if (Error == ENOENT)
+      return "gnuplot not found: install it (Debian: apt-get install gnuplot-nox)";
+    return SystemError("cannot start gnuplot", Error);
+  }
+
+  // A gnuplot that dies early must not take this process with it.
+  std::signal(SIGPIPE, SIG_IGN);
+  const bool Written = WriteAll(Pipe[1], Script);
+  const int WriteError = errno;
+  close(Pipe[1]);
+
+  int Status = 0;
+  pid_t Waited;
+  while ((Waited = waitpid(Child, &Status, 0)) < 0 && errno == EINTR) {
+  }
+  if (Waited < 0)
+    return SystemError("cannot learn whether gnuplot succeeded", errno);
+  if (WIFSIGNALED(Status))
+    return "gnuplot was ended by signal " + std::to_string(WTERMSIG(Status));
+  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+    return "gnuplot failed (exit status " + std::to_string(WEXITSTATUS(Status)) + ")";
+  if (!Written)
+    return SystemError("cannot send the chart to gnuplot", WriteError);
+  return "";
 }
 
 } // namespace
@@ -40,9 +101,8 @@ std::string ChartTerminal(const std::string& OutputPath) {
   return "";
 }
 
-std::string ChartScript(const Report& Parsed, const std::string& OutputPath) {
-  std::string Script =
-      "set terminal " + ChartTerminal(OutputPath) + "\nset output " + Quoted(OutputPath) + "\n";
+std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
+  std::string Script = "set terminal " + Terminal + "\n";
   Script += "set title 'lockbench: elapsed time against thread count" +
             std::string(Parsed.Complete ? "" : " (incomplete run)") + "'\n";
   Script += "set xlabel 'threads (NumThread)'\nset ylabel 'elapsed (ms)'\n"
@@ -76,48 +136,35 @@ std::string ChartScript(const Report& Parsed, const std::string& OutputPath) {
   return Script;
 }
 
-std::string RunGnuplot(const std::string& Script) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0)
-    return std::string("cannot start gnuplot: ") + std::strerror(errno);
-
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Pipe[0], STDIN_FILENO);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
-  char Name[] = "gnuplot";
-  char* Arguments[] = {Name, nullptr};
-  pid_t Child = 0;
-  const int Error = posix_spawnp(&Child, Name, &Actions, nullptr, Arguments, environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Pipe[0]);
-  if (Error != 0) {
-    close(Pipe[1]);
-    if (Error == ENOENT)
-      return "gnuplot not found: install it (Debian: apt-get install gnuplot-nox)";
-    return std::string("cannot start gnuplot: ") + std::strerror(Error);
-  }
-
-  // A gnuplot that dies early must not take this process with it.
-  std::signal(SIGPIPE, SIG_IGN);
-  bool Written = true;
-  for (std::size_t Offset = 0; Offset < Script.size();) {
-    const ssize_t Count = write(Pipe[1], Script.data() + Offset, Script.size() - Offset);
-    if (Count < 0 && errno == EINTR)
-      continue;
-    if (Count <= 0) {
-      Written = false;
-      break;
-    }
-    Offset += static_cast<std::size_t>(Count);
-  }
-  close(Pipe[1]);
-
-  int Status = 0;
-  while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
-  }
-  if (!Written || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-    return "gnuplot failed to draw the chart";
-  return "";
+std::string DrawChart(const std::string& Script, const std::string& OutputPath) {
+  // Beside the target, so that the rename that publishes it stays within one
+  // file system.
+  const std::size_t Slash = OutputPath.rfind('/');
+  const std::string Directory = Slash == std::string::npos ? "."
+                                : Slash == 0               ? "/"
+                                                           : OutputPath.substr(0, Slash);
+  std::string Temporary = Directory + "/.lockbench-chart-XXXXXX";
+  const int Output = mkstemp(Temporary.data());
+  if (Output < 0)
+    return SystemError("cannot create a file in " + Directory, errno);
+  // mkstemp makes the file private; a chart is as readable as any new file.
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  std::string Problem;
+  if (fchmod(Output, 0666 & ~Mask) != 0)
+    Problem = SystemError("cannot set the permissions of " + Temporary, errno);
+  if (Problem.empty())
+    Problem = RunGnuplot(Script, Output);
+  struct stat Written {};
+  if (Problem.empty() && fstat(Output, &Written) != 0)
+    Problem = SystemError("cannot read back " + Temporary, errno);
+  if (Problem.empty() && Written.st_size == 0)
+    Problem = "gnuplot wrote nothing";
+  if (close(Output) != 0 && Problem.empty())
+    Problem = SystemError("cannot write " + Temporary, errno);
+  if (Problem.empty() && rename(Temporary.c_str(), OutputPath.c_str()) != 0)
+    Problem = SystemError("cannot write " + OutputPath, errno);
+  if (!Problem.empty())
+    unlink(Temporary.c_str());
+  return Problem;
 }

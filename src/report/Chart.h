@@ -10,10 +10,14 @@
 // empty when it has neither.
 std::string ChartTerminal(const std::string& OutputPath);
 
-// The gnuplot script that draws Parsed into OutputPath, which must have a
-// ChartTerminal.
-std::string ChartScript(const Report& Parsed, const std::string& OutputPath);
+// The gnuplot script that draws Parsed on Terminal (a ChartTerminal) to
+// gnuplot's standard output. It holds no text from the caller or the report
+// but numbers: no file name reaches gnuplot.
+std::string ChartScript(const Report& Parsed, const std::string& Terminal);
 
-// Runs gnuplot on Script. Returns an empty string on success, otherwise
-// what went wrong, in one line.
-std::string RunGnuplot(const std::string& Script);
+// Runs gnuplot on Script with its standard output in a new file beside
+// OutputPath, which replaces OutputPath only once gnuplot has succeeded: the
+// chart is written whole or not at all. Returns an empty string on success,
+// otherwise what went wrong, in one line; gnuplot's own messages go to
+// standard error.
+std::string DrawChart(const std::string& Script, const std::string& OutputPath);

@@ -3,6 +3,7 @@
 #include "common/RunState.h"
 #include "common/Schedule.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -15,13 +16,20 @@ bool Consume(std::string_view& Text, std::string_view Prefix) {
   return true;
 }
 
-enum class NumberStatus { Ok, Missing, TooLarge };
+enum class NumberStatus { Ok, Missing, TooLarge, LeadingZero };
 
-// Leading decimal digits of Text, at most Limit; consumes them.
+bool IsDigit(char Character) {
+  return Character >= '0' && Character <= '9';
+}
+
+// Leading decimal digits of Text, at most Limit; consumes them. lockbench
+// writes no sign and no leading zero.
 NumberStatus ConsumeNumber(std::string_view& Text, std::uint64_t Limit, std::uint64_t* Value) {
+  if (Text.size() > 1 && Text[0] == '0' && IsDigit(Text[1]))
+    return NumberStatus::LeadingZero;
   std::size_t Length = 0;
   std::uint64_t Result = 0;
-  while (Length < Text.size() && Text[Length] >= '0' && Text[Length] <= '9') {
+  while (Length < Text.size() && IsDigit(Text[Length])) {
     Result = Result * 10 + static_cast<std::uint64_t>(Text[Length] - '0');
     if (Result > Limit)
       return NumberStatus::TooLarge;
@@ -33,6 +41,8 @@ NumberStatus ConsumeNumber(std::string_view& Text, std::uint64_t Limit, std::uin
   *Value = Result;
   return NumberStatus::Ok;
 }
+
+const char* const LeadingZeroError = "a number with a leading zero, which lockbench never writes";
 
 constexpr std::uint64_t Int32Limit = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint64_t Uint32Limit = std::numeric_limits<std::uint32_t>::max();
@@ -67,6 +77,28 @@ NumberStatus MatchMeasurement(std::string_view Line, MeasurementLine* Result) {
   return Line == "\tmsec" ? NumberStatus::Ok : NumberStatus::Missing;
 }
 
+// Text is a beginning of Pattern, in which each '%' stands for a number as
+// lockbench writes it.
+bool IsStartOf(std::string_view Text, std::string_view Pattern) {
+  std::size_t Position = 0;
+  for (const char Expected : Pattern) {
+    if (Position == Text.size())
+      return true;
+    if (Expected != '%') {
+      if (Text[Position++] != Expected)
+        return false;
+      continue;
+    }
+    if (!IsDigit(Text[Position]))
+      return false;
+    if (Text[Position++] == '0')
+      continue; // a zero is the whole number
+    while (Position < Text.size() && IsDigit(Text[Position]))
+      ++Position;
+  }
+  return Position == Text.size();
+}
+
 class Reader {
 public:
   ParseResult Result;
@@ -94,6 +126,20 @@ public:
     return false;
   }
 
+  // Whether a last line without its end can be the beginning of what a run
+  // writes next: a cut-off report, not garbage after one.
+  bool IsStartOfNextLine(std::string_view Partial, bool LineEndKnown) const {
+    const auto& Rows = Result.Parsed.Rows;
+    const std::string LineEnd = !LineEndKnown || Result.Parsed.CrLf ? "\r" : "";
+    if (RowOpen())
+      return IsStartOf(Partial, "NumThread=" + std::to_string(Rows.back().Elapsed.size() + 1) +
+                                    "\tElapsed\t%\tmsec" + LineEnd) ||
+             IsStartOf(Partial, "Thread #% creation failed" + LineEnd);
+    return Rows.size() < ScheduleRows &&
+           IsStartOf(Partial,
+                     "BufferSize=" + std::to_string(ScheduleBufferSizes[Rows.size()]) + LineEnd);
+  }
+
   bool AllMeasured() const {
     return Result.Parsed.Rows.size() == ScheduleRows && !RowOpen();
   }
@@ -116,6 +162,8 @@ public:
     MeasurementLine Measurement{};
 
     NumberStatus Status = MatchLine(Line, "BufferSize=", Int32Limit, "", &Value);
+    if (Status == NumberStatus::LeadingZero)
+      return Fail(Number, LeadingZeroError);
     if (Status == NumberStatus::TooLarge)
       return Fail(Number, "BufferSize does not fit a 32-bit signed integer");
     if (Status == NumberStatus::Ok) {
@@ -137,6 +185,8 @@ public:
     }
 
     Status = MatchMeasurement(Line, &Measurement);
+    if (Status == NumberStatus::LeadingZero)
+      return Fail(Number, LeadingZeroError);
     if (Status == NumberStatus::TooLarge)
       return Fail(Number, "a number that does not fit: NumThread must fit 32 bits signed, Elapsed "
                           "32 bits unsigned");
@@ -154,6 +204,8 @@ public:
     }
 
     Status = MatchLine(Line, "Thread #", Int32Limit, " creation failed", &Value);
+    if (Status == NumberStatus::LeadingZero)
+      return Fail(Number, LeadingZeroError);
     if (Status == NumberStatus::TooLarge)
       return Fail(Number, "thread position does not fit a 32-bit signed integer");
     if (Status == NumberStatus::Ok) {
@@ -164,6 +216,7 @@ public:
         return Fail(Number, "thread #" + std::to_string(Value) +
                                 " cannot fail in a measurement of " + std::to_string(NumThread) +
                                 " threads");
+      Result.Parsed.FailedThread = static_cast<std::int32_t>(Value);
       Result.Parsed.Stopped = "incomplete run: stopped " + Position() + " (line " +
                               std::to_string(Number) + ": thread #" + std::to_string(Value) +
                               " could not be created)";
@@ -180,9 +233,10 @@ ParseResult ParseReport(std::string_view Text) {
   Report& Parsed = State.Result.Parsed;
   int Number = 0;
   bool Ok = true;
+  bool LineEndKnown = false; // from the first complete line on
   while (Ok && !Text.empty()) {
     ++Number;
-    if (!Parsed.Stopped.empty()) {
+    if (Parsed.FailedThread >= 0) {
       Ok = State.Fail(Number, "nothing may follow the creation failure line");
       break;
     }
@@ -191,8 +245,9 @@ ParseResult ParseReport(std::string_view Text) {
       // A line without its end was being written when the run was cut off;
       // even its number may be short, so it is not used. After the last
       // measurement a run writes nothing more, not even part of a line.
-      if (State.AllMeasured()) {
-        Ok = State.Fail(Number, "expected " + State.Expected());
+      if (State.AllMeasured() || !State.IsStartOfNextLine(Text, LineEndKnown)) {
+        Ok = State.Fail(Number, "expected " + State.Expected() +
+                                    (State.AllMeasured() ? "" : ", or the start of it"));
         break;
       }
       Parsed.Stopped = "incomplete run: stopped " + State.Position() + " (line " +
@@ -201,8 +256,21 @@ ParseResult ParseReport(std::string_view Text) {
     }
     std::string_view Line = Text.substr(0, End);
     Text.remove_prefix(End + 1);
-    if (!Line.empty() && Line.back() == '\r')
+    const bool CrLf = !Line.empty() && Line.back() == '\r';
+    if (!LineEndKnown) {
+      Parsed.CrLf = CrLf;
+      LineEndKnown = true;
+    } else if (CrLf != Parsed.CrLf) {
+      Ok = State.Fail(Number, Parsed.CrLf ? "LF line end in a report whose lines end in CR LF"
+                                          : "CR LF line end in a report whose lines end in LF");
+      break;
+    }
+    if (CrLf)
       Line.remove_suffix(1);
+    if (Line.find('\r') != std::string_view::npos) {
+      Ok = State.Fail(Number, "carriage return inside the line");
+      break;
+    }
     Ok = State.ReadLine(Number, Line);
   }
   if (Ok && Number == 0)
@@ -218,4 +286,70 @@ ParseResult ParseReport(std::string_view Text) {
                      " (the report ends after line " + std::to_string(Number) + ")";
   State.Result.Ok = true;
   return State.Result;
+}
+
+ParseResult ReadReportBytes(std::string_view Bytes) {
+  enum class Form { Ascii, Utf16Le, Utf16Be };
+  Form Encoding = Form::Ascii;
+  if (Consume(Bytes, "\xEF\xBB\xBF")) {
+    // UTF-8 without any non-ASCII character is ASCII.
+  } else if (Consume(Bytes, "\xFF\xFE")) {
+    Encoding = Form::Utf16Le;
+  } else if (Consume(Bytes, "\xFE\xFF")) {
+    Encoding = Form::Utf16Be;
+  }
+
+  ParseResult Failed;
+  std::string Text;
+  int Line = 1;
+  char Reason[160];
+  if (Encoding == Form::Ascii) {
+    for (const char Byte : Bytes) {
+      if (static_cast<unsigned char>(Byte) >= 0x80) {
+        std::snprintf(Reason, sizeof Reason,
+                      "byte 0x%02X is not ASCII: lockbench writes ASCII only (UTF-8 and UTF-16 "
+                      "with a byte-order mark are read too)",
+                      static_cast<unsigned>(static_cast<unsigned char>(Byte)));
+        Failed.Line = Line;
+        Failed.Error = Reason;
+        return Failed;
+      }
+      Line += Byte == '\n';
+    }
+    return ParseReport(Bytes);
+  }
+  // A file cut off inside a character loses that character, as a cut line
+  // loses its end.
+  Text.reserve(Bytes.size() / 2);
+  for (std::size_t Index = 0; Index + 1 < Bytes.size(); Index += 2) {
+    const auto First = static_cast<unsigned char>(Bytes[Index]);
+    const auto Second = static_cast<unsigned char>(Bytes[Index + 1]);
+    const unsigned Unit = Encoding == Form::Utf16Le ? First | Second << 8 : First << 8 | Second;
+    if (Unit >= 0x80) {
+      std::snprintf(Reason, sizeof Reason,
+                    "character U+%04X is not ASCII: lockbench writes ASCII only (this file is "
+                    "%s, by its byte-order mark)",
+                    Unit, Encoding == Form::Utf16Le ? "UTF-16LE" : "UTF-16BE");
+      Failed.Line = Line;
+      Failed.Error = Reason;
+      return Failed;
+    }
+    Line += Unit == '\n';
+    Text += static_cast<char>(Unit);
+  }
+  return ParseReport(Text);
+}
+
+std::string FormatReport(const Report& Parsed) {
+  const std::string LineEnd = Parsed.CrLf ? "\r\n" : "\n";
+  std::string Text;
+  for (const ReportRow& Row : Parsed.Rows) {
+    Text += "BufferSize=" + std::to_string(Row.BufferSize) + LineEnd;
+    for (std::size_t Index = 0; Index < Row.Elapsed.size(); ++Index)
+      Text += "NumThread=" + std::to_string(Index + 1) + "\tElapsed\t" +
+              std::to_string(Row.Elapsed[Index]) + "\tmsec" + LineEnd;
+  }
+  if (Parsed.FailedThread >= 0)
+    Text += "Thread #" + std::to_string(Parsed.FailedThread) + " creation failed" + LineEnd;
+  return Text;
 }

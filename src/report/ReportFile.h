@@ -18,8 +18,13 @@ struct ReportRow {
 struct Report {
   std::vector<ReportRow> Rows; // in schedule order, from the first row
   bool Complete = false;
-  std::string Stopped; // for an incomplete run: where and why it stopped
+  std::string Stopped;            // for an incomplete run: where and why it stopped
+  bool CrLf = false;              // the line ends are CR LF, as written on Windows
+  std::int32_t FailedThread = -1; // from a "Thread #<n> creation failed" line
 };
+
+// A report is at most a few KiB; input beyond this is not read.
+constexpr std::size_t ReportSizeLimit = 64 * 1024;
 
 struct ParseResult {
   bool Ok = false;
@@ -28,7 +33,18 @@ struct ParseResult {
   std::string Error;
 };
 
-// Accepts LF and CR LF line ends. A run that ended on a creation failure or
-// was cut off is read up to its last complete measurement; anything a
-// lockbench run cannot have written is an error.
+// Reads the text of a report: LF or CR LF line ends, the same throughout. A
+// run that ended on a creation failure, or was cut off (the last line may lack
+// its end, if it is the start of the line lockbench writes there), is read up
+// to its last complete measurement; anything a lockbench run cannot have
+// written is an error.
 ParseResult ParseReport(std::string_view Text);
+
+// Reads a report file's bytes: ASCII as lockbench writes it, or the same text
+// re-encoded by a shell or an editor, as UTF-8 or UTF-16 (LE or BE) with a
+// byte-order mark. Any other non-ASCII byte is an error.
+ParseResult ReadReportBytes(std::string_view Bytes);
+
+// The lines lockbench wrote for what Parsed holds, with its line ends: the
+// input of ParseReport up to its last complete line, except a line cut off.
+std::string FormatReport(const Report& Parsed);

@@ -5,8 +5,10 @@
 #include "report/Tables.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,9 @@ const char* const Usage =
     "  chart [FILE] -o OUT.svg     a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "\n"
-    "'lockbench-report COMMAND --help' describes one command. Exit status: 0 on success,\n"
-    "2 on bad input or usage.\n";
+    "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
+    "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
+    "Exit status: 0 on success, 2 on bad input or usage.\n";
 
 struct Command {
   const char* Name;
@@ -69,17 +72,24 @@ struct Input {
 
 // Reads and parses one report; on failure says why on standard error.
 bool ReadReport(const std::string& Path, Input* Result) {
-  const bool Standard = Path.empty() || Path == "-";
+  const bool Standard = Path == "-";
   Result->Name = Standard ? "<stdin>" : Path;
   std::FILE* File = Standard ? stdin : std::fopen(Path.c_str(), "rb");
   if (File == nullptr) {
     std::fprintf(stderr, "lockbench-report: %s: %s\n", Path.c_str(), std::strerror(errno));
     return false;
   }
-  std::string Text;
-  char Buffer[65536];
-  for (std::size_t Count; (Count = std::fread(Buffer, 1, sizeof Buffer, File)) > 0;)
-    Text.append(Buffer, Count);
+  // One byte past the limit tells a report that is too large, without
+  // reading the rest of it.
+  std::string Bytes(ReportSizeLimit + 1, '\0');
+  std::size_t Size = 0;
+  while (Size < Bytes.size()) {
+    const std::size_t Count = std::fread(&Bytes[Size], 1, Bytes.size() - Size, File);
+    if (Count == 0)
+      break;
+    Size += Count;
+  }
+  Bytes.resize(Size);
   const bool ReadFailed = std::ferror(File) != 0;
   const int ReadError = errno;
   if (!Standard)
@@ -89,8 +99,15 @@ bool ReadReport(const std::string& Path, Input* Result) {
                  std::strerror(ReadError));
     return false;
   }
+  if (Size > ReportSizeLimit) {
+    std::fprintf(stderr,
+                 "lockbench-report: %s: larger than %zu KiB, so not a lockbench report (a "
+                 "complete one is under 3 KiB)\n",
+                 Result->Name.c_str(), ReportSizeLimit / 1024);
+    return false;
+  }
 
-  const ParseResult Parsed = ParseReport(Text);
+  const ParseResult Parsed = ReadReportBytes(Bytes);
   if (!Parsed.Ok) {
     std::fprintf(stderr, "%s:%d: %s\n", Result->Name.c_str(), Parsed.Line, Parsed.Error.c_str());
     return false;
@@ -117,13 +134,18 @@ void NoteIncomplete(const Input& Read) {
 int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   std::vector<std::string> Files;
   std::string Output;
+  bool Options = true;
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
-    if (Name == "chart" && Argument == "-o") {
-      if (Index + 1 == Arguments.size())
+    if (Argument.empty())
+      return UsageError(Name + ": an empty argument names no file (- is standard input)");
+    if (Options && Argument == "--") {
+      Options = false;
+    } else if (Options && Name == "chart" && Argument == "-o") {
+      if (Index + 1 == Arguments.size() || Arguments[Index + 1].empty())
         return UsageError("chart: -o needs a file name");
       Output = Arguments[++Index];
-    } else if (Argument.size() > 1 && Argument[0] == '-') {
+    } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
       return UsageError(Name + ": unknown option " + Argument);
     } else {
       Files.push_back(Argument);
@@ -134,17 +156,13 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   if (Files.size() > Wanted || (Name == "compare" && Files.size() != 2))
     return UsageError(Name + ": expected " +
                       (Name == "compare" ? "two files" : "at most one file"));
-  Files.resize(Wanted);
+  Files.resize(Wanted, "-");
   if (Name == "compare" && Files[0] == "-" && Files[1] == "-")
     return UsageError("compare: standard input can be only one of the two reports");
   if (Name == "chart" && Output.empty())
     return UsageError("chart: -o OUT.svg or -o OUT.png is required");
   if (Name == "chart" && ChartTerminal(Output).empty())
     return UsageError("chart: the output file must end in .svg or .png");
-  // The name goes into gnuplot's script, where a line break would end the
-  // quoted string and start a command of the file name's choosing.
-  if (Output.find_first_of("\r\n") != std::string::npos)
-    return UsageError("chart: the output file name must not contain a line break");
 
   std::vector<Input> Inputs(Files.size());
   for (std::size_t Index = 0; Index < Files.size(); ++Index)
@@ -162,7 +180,8 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
         FormatComparison(Inputs[0].Parsed, Inputs[0].Name, Inputs[1].Parsed, Inputs[1].Name));
 
   NoteIncomplete(Inputs[0]);
-  const std::string Problem = RunGnuplot(ChartScript(Inputs[0].Parsed, Output));
+  const std::string Problem =
+      DrawChart(ChartScript(Inputs[0].Parsed, ChartTerminal(Output)), Output);
   if (!Problem.empty()) {
     std::fprintf(stderr, "lockbench-report: %s\n", Problem.c_str());
     return Failure;
@@ -170,21 +189,38 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   return Success;
 }
 
-} // namespace
-
-int main(int Count, char** Values) {
-  const std::vector<std::string> Arguments(Values + 1, Values + Count);
+int Main(const std::vector<std::string>& Arguments) {
   if (Arguments.empty())
     return UsageError("a command is required");
   if (Arguments[0] == "--help" || Arguments[0] == "-h" || Arguments[0] == "help")
     return WriteOutput(Usage);
+  if (Arguments[0] == "--version")
+    return WriteOutput("lockbench-report " LOCKBENCH_VERSION "\n");
   for (const Command& Known : Commands) {
     if (Arguments[0] != Known.Name)
       continue;
-    for (const std::string& Argument : Arguments)
+    for (const std::string& Argument : Arguments) {
+      if (Argument == "--")
+        break;
       if (Argument == "--help" || Argument == "-h")
         return WriteOutput(Known.Help);
+    }
     return Run(Known.Name, std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));
   }
   return UsageError("unknown command '" + Arguments[0] + "'");
+}
+
+} // namespace
+
+int main(int Count, char** Values) {
+  // A reader that has gone away is a failed write (status 2), not a signal;
+  // and gnuplot's status must be collectable whatever the caller ignored.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGCHLD, SIG_DFL);
+  try {
+    return Main(std::vector<std::string>(Values + 1, Values + Count));
+  } catch (const std::exception& Problem) {
+    std::fprintf(stderr, "lockbench-report: %s\n", Problem.what());
+    return Failure;
+  }
 }

@@ -1,5 +1,6 @@
 // libFuzzer target: every input is either read as a report or rejected with
-// a line and a reason, and whatever is read can be shown by every view.
+// a line and a reason; whatever is read is exactly what lockbench would have
+// written, and can be shown by every view.
 #include "report/Chart.h"
 #include "report/ReportFile.h"
 #include "report/Tables.h"
@@ -12,11 +13,26 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace {
+
+// The report, decoded as the reader decodes it; ParseReport's own input.
+std::string_view WithoutByteOrderMark(std::string_view Bytes) {
+  if (Bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return Bytes.substr(3);
+  return Bytes;
+}
+
+bool IsUtf16(std::string_view Bytes) {
+  return Bytes.substr(0, 2) == "\xFF\xFE" || Bytes.substr(0, 2) == "\xFE\xFF";
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
-  const ParseResult Result = ParseReport(Text);
+  const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);
+  const ParseResult Result = ReadReportBytes(Bytes);
   if (!Result.Ok) {
-    const auto Lines = static_cast<int>(std::count(Text.begin(), Text.end(), '\n'));
+    const auto Lines = static_cast<int>(std::count(Bytes.begin(), Bytes.end(), '\n'));
     if (Result.Line < 1 || Result.Line > Lines + 1 || Result.Error.empty())
       std::abort();
     return 0;
@@ -32,9 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         (Row + 1 < Parsed.Rows.size() && Read.Elapsed.size() != MaxThreads))
       std::abort();
   }
+
+  // Written back in lockbench's format, the report is the input up to where
+  // it was cut: nothing was accepted that lockbench does not write.
+  if (!IsUtf16(Bytes)) {
+    const std::string_view Text = WithoutByteOrderMark(Bytes);
+    const std::string Written = FormatReport(Parsed);
+    if (Text.substr(0, Written.size()) != Written)
+      std::abort();
+    const std::string_view Rest = Text.substr(Written.size());
+    if (Rest.find('\n') != std::string_view::npos ||
+        (!Rest.empty() && (Parsed.Complete || Parsed.FailedThread >= 0)))
+      std::abort();
+  }
+
   FormatCsv(Parsed);
   FormatSummary(Parsed);
   FormatComparison(Parsed, "a", Parsed, "b");
-  ChartScript(Parsed, "chart.svg");
+  ChartScript(Parsed, ChartTerminal("chart.svg"));
   return 0;
 }

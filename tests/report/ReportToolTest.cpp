@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,7 +61,7 @@ TEST_F(ReportTool, ReadsTheRealProgramsReport) {
 }
 
 TEST_F(ReportTool, IncompleteRunIsSaidAndReadUpToItsLastMeasurement) {
-  const std::string Path = WriteFile("cut.txt", ReportText(1, 2) + "Thread #1 creation failed\r\n");
+  const std::string Path = WriteFile("cut.txt", ReportText(1, 2) + "Thread #1 creation failed\n");
   const ProgramResult Summary = Tool({"summary", Path});
   EXPECT_EQ(Summary.ExitStatus, 0);
   EXPECT_NE(Summary.Stdout.find("incomplete run: stopped at BufferSize=512, NumThread=3"),
@@ -142,10 +143,10 @@ const UsageCase UsageCases[] = {
     {"OneFileForCompare", {"compare", "a"}, 2, nullptr},
     {"ChartWithoutOutput", {"chart", "a"}, 2, nullptr},
     {"ChartOutputNotSvgOrPng", {"chart", "a", "-o", "chart.pdf"}, 2, nullptr},
-    {"ChartOutputWithLineBreak",
-     {"chart", "a", "-o", "x\nsystem 'touch injected'\n.svg"},
-     2,
-     nullptr},
+    {"Version", {"--version"}, 0, "lockbench-report " LOCKBENCH_VERSION "\n"},
+    {"EmptyFileName", {"summary", ""}, 2, nullptr},
+    {"EmptySecondFileName", {"compare", "a", ""}, 2, nullptr},
+    {"EmptyChartOutput", {"chart", "a", "-o", ""}, 2, nullptr},
     {"CompareStandardInputTwice", {"compare", "-", "-"}, 2, nullptr},
 };
 
@@ -153,6 +154,60 @@ INSTANTIATE_TEST_SUITE_P(Commands, ReportUsage, testing::ValuesIn(UsageCases),
                          [](const testing::TestParamInfo<UsageCase>& Info) {
                            return Info.param.Name;
                          });
+
+// After "--" every argument is a file, even one that looks like an option.
+TEST_F(ReportTool, DoubleDashEndsTheOptions) {
+  WriteFile("-run.txt", CompleteReport);
+  ProgramOptions Options;
+  Options.WorkingDirectory = Directory;
+  Options.Arguments = {"summary", "--", "-run.txt"};
+  const ProgramResult Read = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;
+  EXPECT_EQ(Read.Stdout, Tool({"summary", Directory + "/-run.txt"}).Stdout);
+
+  Options.Arguments = {"summary", "-run.txt"};
+  EXPECT_EQ(RunProgram(LOCKBENCH_REPORT_PROGRAM, Options).ExitStatus, 2);
+  Options.Arguments = {"csv", "--", "--help"};
+  const ProgramResult NotHelp = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  EXPECT_EQ(NotHelp.ExitStatus, 2);
+  EXPECT_EQ(NotHelp.Stdout, "");
+  EXPECT_EQ(NotHelp.Stderr, "lockbench-report: --help: No such file or directory\n");
+}
+
+// Input that cannot be a report is refused after reading at most the limit:
+// /dev/zero never ends.
+TEST_F(ReportTool, EndlessInputIsRefusedAtTheSizeLimit) {
+  for (const std::string& Path :
+       {std::string("/dev/zero"), WriteFile("large.txt", std::string(64 * 1024 + 1, 'x'))}) {
+    const ProgramResult Result = Tool({"summary", Path});
+    EXPECT_EQ(Result.ExitStatus, 2);
+    EXPECT_EQ(Result.Stdout, "");
+    EXPECT_EQ(Result.Stderr, "lockbench-report: " + Path +
+                                 ": larger than 64 KiB, so not a lockbench report (a complete "
+                                 "one is under 3 KiB)\n");
+  }
+  EXPECT_EQ(Tool({"summary"}, "/dev/zero").ExitStatus, 2);
+}
+
+// A Windows report as PowerShell 5.1 redirects it, UTF-16LE with CR LF.
+TEST_F(ReportTool, ReadsAReportSavedAsUtf16) {
+  std::string Bytes = "\xFF\xFE";
+  for (const char Character : ReportText(ScheduleRows, 0, "\r\n"))
+    Bytes += std::string{Character, '\0'};
+  const ProgramResult Result = Tool({"summary", WriteFile("utf16.txt", Bytes)});
+  EXPECT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_EQ(Result.Stdout, Tool({"summary", WriteFile("plain.txt", CompleteReport)}).Stdout);
+}
+
+// A reader that has gone away is a failed write: status 2, not a signal.
+TEST_F(ReportTool, ClosedPipeIsStatusTwo) {
+  ProgramOptions Options;
+  Options.Arguments = {"summary", WriteFile("run.txt", CompleteReport)};
+  Options.BrokenPipeStdout = true;
+  const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  EXPECT_EQ(Result.ExitStatus, 2);
+  EXPECT_EQ(Result.Stderr, "lockbench-report: cannot write to standard output: Broken pipe\n");
+}
 
 TEST_F(ReportTool, ChartIsWellFormedSvgWithOneSeriesPerRow) {
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
@@ -175,6 +230,115 @@ TEST_F(ReportTool, ChartIsWellFormedSvgWithOneSeriesPerRow) {
     GTEST_SKIP() << "xmllint is not installed (Debian: libxml2-utils): well-formedness unchecked";
   EXPECT_EQ(std::system(("xmllint --noout '" + Chart + "'").c_str()), 0);
 }
+
+bool HasGnuplot() {
+  return std::system("command -v gnuplot >/dev/null 2>&1") == 0;
+}
+
+// Names gnuplot would treat as commands ('|' opens a pipe to a shell) or that
+// would break out of a quoted string are plain file names to the chart.
+TEST_F(ReportTool, ChartOutputNameRunsNothing) {
+  if (!HasGnuplot())
+    GTEST_SKIP() << "gnuplot is not installed (Debian: gnuplot-nox)";
+  const std::string Input = WriteFile("run.txt", CompleteReport);
+  for (const std::string Name : {"|touch pwned; true .svg", "x'\nsystem 'touch pwned'\n'.svg",
+                                 "'; system(\"touch pwned\") #.svg"}) {
+    ProgramOptions Options;
+    Options.WorkingDirectory = Directory;
+    Options.Arguments = {"chart", Input, "-o", Name};
+    const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+    EXPECT_EQ(Result.ExitStatus, 0) << Name << ": " << Result.Stderr;
+    std::ifstream Chart(Directory + "/" + Name);
+    std::string Start(5, '\0');
+    Chart.read(Start.data(), 5);
+    EXPECT_EQ(Start, "<?xml") << Name;
+    EXPECT_NE(access((Directory + "/pwned").c_str(), F_OK), 0) << Name << " ran a command";
+  }
+}
+
+struct ChartFailure {
+  const char* Name;
+  const char* Gnuplot; // a stand-in's shell script; nullptr: the real one
+  const char* Output;  // below the test's directory; {} stands for the directory
+  std::string Stderr;  // the last line of standard error
+};
+
+const ChartFailure ChartFailures[] = {
+    // The name of the pipe example in a directory that does not exist.
+    {"PipeNameWithSlash", nullptr, "|touch {}/pwned; cat > /dev/null; true .svg",
+     "lockbench-report: cannot create a file in {}/|touch {}/pwned; cat > /dev: No such file or "
+     "directory"},
+    {"MissingDirectory", nullptr, "missing/chart.svg",
+     "lockbench-report: cannot create a file in {}/missing: No such file or directory"},
+    {"NameOfADirectory", nullptr, "directory.svg",
+     "lockbench-report: cannot write {}/directory.svg: Is a directory"},
+    {"GnuplotFails", "cat > /dev/null; echo partial; echo 'gnuplot: no' >&2; exit 3", "c.svg",
+     "lockbench-report: gnuplot failed (exit status 3)"},
+    {"GnuplotKilled", "echo partial; kill -9 $$", "c.svg",
+     "lockbench-report: gnuplot was ended by signal 9"},
+    {"GnuplotWritesNothing", "cat > /dev/null", "c.svg", "lockbench-report: gnuplot wrote nothing"},
+};
+
+class ChartFailing : public ReportTool, public testing::WithParamInterface<ChartFailure> {
+protected:
+  std::string Expand(std::string Text) {
+    for (std::size_t At; (At = Text.find("{}")) != std::string::npos;)
+      Text.replace(At, 2, Directory);
+    return Text;
+  }
+
+  ProgramResult Draw(bool IgnoreSigchld) {
+    const ChartFailure& Case = GetParam();
+    ProgramOptions Options;
+    if (Case.Gnuplot != nullptr) {
+      mkdir((Directory + "/bin").c_str(), 0755);
+      WriteFile("bin/gnuplot", std::string("#!/bin/sh\n") + Case.Gnuplot + "\n");
+      chmod((Directory + "/bin/gnuplot").c_str(), 0755);
+      Options.ExtraEnvironment = {"PATH=" + Directory + "/bin:/usr/bin:/bin"};
+    }
+    mkdir((Directory + "/directory.svg").c_str(), 0755);
+    Options.Arguments = {"chart", WriteFile("run.txt", CompleteReport), "-o",
+                         Expand(std::string("{}/") + Case.Output)};
+    Options.IgnoreSigchld = IgnoreSigchld;
+    return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  }
+
+  // Nothing but what the test itself made.
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> Names;
+    const ProgramResult Listing = RunProgram("/bin/ls", [this] {
+      ProgramOptions Options;
+      Options.Arguments = {"-A", Directory};
+      return Options;
+    }());
+    for (const std::string& Name : SplitLines(Listing.Stdout))
+      if (Name != "run.txt" && Name != "bin" && Name != "directory.svg")
+        Names.push_back(Name);
+    return Names;
+  }
+};
+
+// Whatever fails, the chart is not written, nothing reaches standard output,
+// and no partial file is left behind; the exit status is 2 even when the
+// caller ignores SIGCHLD, which would hide gnuplot's status.
+TEST_P(ChartFailing, LeavesNoFileAndSaysWhy) {
+  if (GetParam().Gnuplot == nullptr && !HasGnuplot())
+    GTEST_SKIP() << "gnuplot is not installed (Debian: gnuplot-nox)";
+  for (const bool IgnoreSigchld : {false, true}) {
+    const ProgramResult Result = Draw(IgnoreSigchld);
+    EXPECT_EQ(Result.ExitStatus, 2);
+    EXPECT_EQ(Result.Stdout, "");
+    const std::vector<std::string> Lines = SplitLines(Result.Stderr);
+    ASSERT_FALSE(Lines.empty());
+    EXPECT_EQ(Lines.back(), Expand(GetParam().Stderr));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Charts, ChartFailing, testing::ValuesIn(ChartFailures),
+                         [](const testing::TestParamInfo<ChartFailure>& Info) {
+                           return Info.param.Name;
+                         });
 
 TEST_F(ReportTool, ChartWithoutGnuplotSaysWhichPackage) {
   ProgramOptions Options;
