@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -147,6 +149,24 @@ ProgramOptions ClosedDescriptor() {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, UnwritableOutput,
                          testing::Values(FullDevice(), ClosedDescriptor()));
+
+// With nobody reading, running on would only waste the machine: the first
+// failed line ends the run (where SIGPIPE does not end it first).
+TEST(EndToEnd, ReaderGoneEndsTheRunAtOnce) {
+  ProgramOptions Options;
+  Options.BrokenPipeStdout = true;
+  Options.IgnoredSignals = {SIGPIPE};
+  const ProgramResult Result = RunProgram(LOCKBENCH_TINY_PROGRAM, Options);
+  EXPECT_EQ(Result.ExitStatus, 1);
+  EXPECT_EQ(Result.Stderr, "lockbench: standard output was closed by its reader: the run ends\n");
+}
+
+// A failed write is reported with the reason of the write that failed.
+TEST(EndToEnd, FullDeviceSaysNoSpace) {
+  const ProgramResult Result = RunProgram(LOCKBENCH_TINY_PROGRAM, FullDevice());
+  EXPECT_EQ(Result.Stderr, "lockbench: the report could not be written to standard output: No "
+                           "space left on device\n");
+}
 
 // The real schedule, whole: several minutes, so it carries its own label.
 TEST(FullRun, RealScheduleWritesAllRowsInOrder) {

@@ -93,10 +93,10 @@ ProgramResult RunProgram(const std::string& Path, const ProgramOptions& Options)
     close(Err);
     if (!Options.WorkingDirectory.empty() && chdir(Options.WorkingDirectory.c_str()) != 0)
       _exit(126);
-    if (Options.IgnoreSigchld) {
+    for (const int Signal : Options.IgnoredSignals) {
       struct sigaction Ignore {};
       Ignore.sa_handler = SIG_IGN;
-      if (sigaction(SIGCHLD, &Ignore, nullptr) != 0)
+      if (sigaction(Signal, &Ignore, nullptr) != 0)
         _exit(126);
     }
     for (const auto& [Resource, Value] : Options.Limits) {

@@ -14,7 +14,7 @@ struct ProgramOptions {
   std::string StdoutPath;                     // a file to write to instead of a capture
   bool CloseStdout = false;                   // start with descriptor 1 closed
   bool BrokenPipeStdout = false;              // standard output: a pipe nobody reads
-  bool IgnoreSigchld = false;                 // start with SIGCHLD ignored
+  std::vector<int> IgnoredSignals;            // start with these signals ignored
   std::string WorkingDirectory;               // empty: this process's own
   std::vector<std::pair<int, rlim_t>> Limits; // setrlimit resource and value
 };

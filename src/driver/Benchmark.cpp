@@ -17,7 +17,17 @@ Counter* ObtainCounters(std::int32_t BufferSize) {
   return static_cast<Counter*>(std::calloc(Count, sizeof(Counter)));
 }
 
+// Waits, yielding, until Count workers of the measurement stand at the gate.
+void AwaitArrivals(std::int32_t Count) {
+  while (WorkersArrived.load(std::memory_order_acquire) < Count)
+    YieldTimeSlice();
+}
+
 [[noreturn]] void EndOnCreationFailure(int Position) {
+  // The workers already started are let reach the gate first: a thread
+  // ended while the system is still starting it has been seen to crash the
+  // process (32-bit Wine) instead of ending it.
+  AwaitArrivals(Position);
   WriteCreationFailure(Position);
   ReportDelivered();
   // The workers already started are blocked at the closed gate. Ending the
@@ -44,8 +54,7 @@ void RunMeasurement(std::int32_t NumThread, Counter* Counters) {
   }
   // A thread that has been created may not have run yet. The clock starts
   // only once every worker stands at the gate.
-  while (WorkersArrived.load(std::memory_order_acquire) < NumThread)
-    YieldTimeSlice();
+  AwaitArrivals(NumThread);
   const std::uint32_t Start = ReadMilliseconds();
   ReleaseLock(&BufferLock);
 

@@ -1,5 +1,7 @@
 #include "driver/Report.h"
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -13,12 +15,23 @@ bool FailureExplained = false;
 
 // Every line is flushed at once, so a run that is killed still leaves each
 // finished line behind. Lines are only written while no worker runs, so the
-// flush never lands inside a measurement.
+// flush never lands inside a measurement. Some C libraries (msvcrt) return
+// success from a write that failed and only set the stream's error flag, so
+// that is checked too; errno still holds the failing write's reason.
 void FinishLine(int Written) {
-  if (Written < 0 || std::fflush(stdout) != 0) {
-    if (!WriteFailed)
-      FirstWriteError = errno;
-    WriteFailed = true;
+  if (Written >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return;
+  if (WriteFailed)
+    return;
+  WriteFailed = true;
+  FirstWriteError = errno;
+  // Nobody reads the report any more: running on would only waste the
+  // machine. (On Unix, SIGPIPE usually ends the run before this.)
+  if (OutputReaderGone(FirstWriteError)) {
+    FailureExplained = true;
+    std::fprintf(stderr, "lockbench: standard output was closed by its reader: the run ends\n");
+    std::fflush(stderr);
+    EndProcess(1);
   }
 }
 

@@ -57,6 +57,10 @@ void YieldTimeSlice();
 // The millisecond clock, counting modulo 2^32 like a 32-bit tick counter.
 std::uint32_t ReadMilliseconds();
 
+// Whether a write to standard output that has just failed with Error (its
+// errno) failed because nobody reads the output any more: a closed pipe.
+bool OutputReaderGone(int Error);
+
 // Ends the process at once with Status. No exit handler runs and no other
 // thread is waited for: workers blocked at the gate end with the process.
 // Standard output must have been flushed.

@@ -64,6 +64,10 @@ std::uint32_t ReadMilliseconds() {
          static_cast<std::uint32_t>(Now.tv_nsec) / 1000000u;
 }
 
+bool OutputReaderGone(int Error) {
+  return Error == EPIPE;
+}
+
 void EndProcess(int Status) {
   std::_Exit(Status);
 }

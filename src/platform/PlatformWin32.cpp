@@ -5,6 +5,7 @@
 
 #include <mmsystem.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,6 +79,14 @@ std::uint32_t ReadMilliseconds() {
   // The resolution is left as the system sets it: raising it would change
   // the scheduling of every process on the machine, not just this one.
   return timeGetTime();
+}
+
+bool OutputReaderGone(int Error) {
+  // The C runtime maps some of the system's errors for a closed pipe to
+  // EINVAL; the system's own error of the failed WriteFile is still there.
+  const DWORD SystemError = GetLastError();
+  return Error == EPIPE || SystemError == ERROR_BROKEN_PIPE || SystemError == ERROR_NO_DATA ||
+         SystemError == ERROR_PIPE_NOT_CONNECTED;
 }
 
 void EndProcess(int Status) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,7 +300,8 @@ protected:
     mkdir((Directory + "/directory.svg").c_str(), 0755);
     Options.Arguments = {"chart", WriteFile("run.txt", CompleteReport), "-o",
                          Expand(std::string("{}/") + Case.Output)};
-    Options.IgnoreSigchld = IgnoreSigchld;
+    if (IgnoreSigchld)
+      Options.IgnoredSignals = {SIGCHLD};
     return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   }
 

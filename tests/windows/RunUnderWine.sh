@@ -49,8 +49,19 @@ echo "ok: arguments ignored"
 status=0
 "$wine" "$exe" >/dev/full 2>"$work/full.err" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status with standard output on /dev/full"
-grep -q "could not be written to standard output" "$work/full.err" || fail "no message for an unwritable report"
-echo "ok: unwritable report gives exit 1 and a message"
+[ "$(tr -d '\r' <"$work/full.err")" = "lockbench: the report could not be written to standard output: No space left on device" ] ||
+  fail "message for an unwritable report: $(cat "$work/full.err")"
+echo "ok: unwritable report gives exit 1 and the reason of the failed write"
+
+# A reader that has gone away ends the run at once (Wine starts far slower
+# than true ends, so the first line already meets a closed pipe).
+status=0
+{ "$wine" "$exe" 2>"$work/pipe.err" || echo $? >"$work/pipe.status"; } | true
+status=$(cat "$work/pipe.status" 2>/dev/null || echo 0)
+[ "$status" -eq 1 ] || fail "exit status $status with a closed pipe"
+[ "$(tr -d '\r' <"$work/pipe.err")" = "lockbench: standard output was closed by its reader: the run ends" ] ||
+  fail "message for a closed pipe: $(cat "$work/pipe.err")"
+echo "ok: a closed pipe ends the run with exit 1 and a message"
 
 # Faults: SETTING|ROW|MEASUREMENTS|FAILURE_LINE|MESSAGE. The run stops with
 # status 1, and every line written before the fault reaches the file; a
