@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "report/Statistics.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -101,10 +104,12 @@ std::string ChartTerminal(const std::string& OutputPath) {
   return "";
 }
 
-std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
+namespace {
+
+// The terminal, titles, axes and one colour per schedule row.
+std::string ChartPreamble(const std::string& Title, const std::string& Terminal) {
   std::string Script = "set terminal " + Terminal + "\n";
-  Script += "set title 'lockbench: elapsed time against thread count" +
-            std::string(Parsed.Complete ? "" : " (incomplete run)") + "'\n";
+  Script += "set title '" + Title + "'\n";
   Script += "set xlabel 'threads (NumThread)'\nset ylabel 'elapsed (ms)'\n"
             "set key outside right top title 'BufferSize'\n"
             "set xtics 1\nset xrange [0.5:" +
@@ -118,6 +123,15 @@ std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
   for (int Index = 0; Index < ScheduleRows; ++Index)
     Script += "set linetype " + std::to_string(Index + 1) + " linecolor rgb '" + Colours[Index] +
               "' pointtype " + std::to_string(Index + 1) + "\n";
+  return Script;
+}
+
+} // namespace
+
+std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
+  std::string Script = ChartPreamble("lockbench: elapsed time against thread count" +
+                                         std::string(Parsed.Complete ? "" : " (incomplete run)"),
+                                     Terminal);
   // One column per row: the header names the series.
   Script += "$Data << EOD\nthreads";
   for (const ReportRow& Row : Parsed.Rows)
@@ -134,6 +148,31 @@ std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
   Script += "EOD\nplot for [Column=2:" + std::to_string(Parsed.Rows.size() + 1) +
             "] $Data using 1:Column with linespoints linewidth 2 title columnheader(Column)\n";
   return Script;
+}
+
+std::string SampleChartScript(const Sample& Runs, const std::string& Terminal) {
+  std::string Script =
+      ChartPreamble("lockbench: median elapsed time of " + std::to_string(Runs.Runs.size()) +
+                        " runs, bars from the fastest to the slowest",
+                    Terminal);
+  std::string Plot = "plot";
+  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+    const std::string Block = "$Row" + std::to_string(Row + 1);
+    Script += Block + " << EOD\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      std::vector<double> Values = CellValues(Runs, Row, NumThread);
+      if (Values.empty())
+        continue;
+      std::sort(Values.begin(), Values.end());
+      Script += std::to_string(NumThread) + " " + std::to_string(*Median(Values)) + " " +
+                std::to_string(Values.front()) + " " + std::to_string(Values.back()) + "\n";
+    }
+    Script += "EOD\n";
+    Plot += std::string(Row == 0 ? " " : ", ") + Block +
+            " using 1:2:3:4 with yerrorlines linetype " + std::to_string(Row + 1) +
+            " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
+  }
+  return Script + Plot + "\n";
 }
 
 std::string DrawChart(const std::string& Script, const std::string& OutputPath) {

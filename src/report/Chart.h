@@ -3,6 +3,7 @@
 #pragma once
 
 #include "report/ReportFile.h"
+#include "report/Sample.h"
 
 #include <string>
 
@@ -14,6 +15,10 @@ std::string ChartTerminal(const std::string& OutputPath);
 // gnuplot's standard output. It holds no text from the caller or the report
 // but numbers: no file name reaches gnuplot.
 std::string ChartScript(const Report& Parsed, const std::string& Terminal);
+
+// The same for several runs: per cell the median, with a bar from the
+// fastest run to the slowest.
+std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
 
 // Runs gnuplot on Script with its standard output in a new file beside
 // OutputPath, which replaces OutputPath only once gnuplot has succeeded: the

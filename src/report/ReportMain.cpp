@@ -1,8 +1,15 @@
 // lockbench-report: reads lockbench reports and turns them into CSV, a
 // summary table, a comparison of two runs, or a chart.
 #include "report/Chart.h"
+#include "report/Record.h"
 #include "report/ReportFile.h"
+#include "report/Sample.h"
+#include "report/SampleTables.h"
 #include "report/Tables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include <cerrno>
 #include <csignal>
@@ -15,24 +22,31 @@
 namespace {
 
 constexpr int Success = 0;
-constexpr int Failure = 2; // bad input, bad usage, or nothing could be produced
+constexpr int Regression = 1; // compare --fail-above found B slower
+constexpr int Failure = 2;    // bad input, bad usage, or nothing could be produced
 
 const char* const Usage =
     "usage: lockbench-report COMMAND [ARGUMENTS]\n"
     "\n"
-    "Reads reports written by lockbench. FILE absent or '-' reads standard input.\n"
+    "Reads reports written by lockbench. A SAMPLE is one or more report files, or a\n"
+    "directory made by 'record', read together as repeated runs; absent or '-' reads\n"
+    "standard input.\n"
     "\n"
     "commands:\n"
-    "  csv [FILE]                  the report as CSV: buffer_size,pass_count,threads,elapsed_ms\n"
-    "  summary [FILE]              milliseconds per BufferSize and thread count, with the\n"
-    "                              contention factor Elapsed(N) / (N * Elapsed(1))\n"
-    "  compare A B                 B's milliseconds over A's per cell, with geometric means\n"
-    "  chart [FILE] -o OUT.svg     a line per BufferSize, milliseconds against threads,\n"
+    "  record -n N -o DIR          run lockbench N times, keeping each report and the\n"
+    "                              machine's facts in DIR\n"
+    "  csv [SAMPLE]                the report(s) as CSV\n"
+    "  summary [SAMPLE]            milliseconds per BufferSize and thread count (medians and\n"
+    "                              their spread for several runs), with contention factors\n"
+    "  compare A B                 B's milliseconds over A's per cell; with several runs a\n"
+    "                              side, a 95 % interval and a verdict per cell\n"
+    "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "\n"
     "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
     "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
-    "Exit status: 0 on success, 2 on bad input or usage.\n";
+    "Exit status: 0 on success, 2 on bad input or usage; compare --fail-above and record\n"
+    "also use 1 (see their help).\n";
 
 struct Command {
   const char* Name;
@@ -40,80 +54,43 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"csv", "usage: lockbench-report csv [FILE]\n"
-            "Writes the report as CSV with a header line, one line per measurement:\n"
-            "buffer_size,pass_count,threads,elapsed_ms. For an incomplete run, standard error\n"
-            "says where it stopped.\n"},
+    {"record", RecordHelp},
+    {"csv", "usage: lockbench-report csv [SAMPLE]\n"
+            "One run: a header line, then one line per measurement:\n"
+            "buffer_size,pass_count,threads,elapsed_ms. Several runs: the same with a first\n"
+            "column naming the run (run,buffer_size,...). For an incomplete run, standard\n"
+            "error says where it stopped.\n"},
     {"summary",
-     "usage: lockbench-report summary [FILE]\n"
+     "usage: lockbench-report summary [SAMPLE]\n"
      "One line per BufferSize: the milliseconds for 1..8 threads, then the contention\n"
      "factor x<N> = Elapsed(N) / (N * Elapsed(1)). 1 means the lock serialised the work\n"
      "at no extra cost; above 1 is the cost of contention; below 1 is work that\n"
-     "overlapped outside the lock.\n"},
-    {"compare", "usage: lockbench-report compare A B\n"
-                "Per BufferSize and thread count, B's milliseconds over A's (below 1: B took less\n"
-                "time), with the geometric mean per row and overall. A cell missing from either\n"
-                "report is shown as missing; a cell of 0 ms on either side has no ratio (n/a).\n"},
-    {"chart",
-     "usage: lockbench-report chart [FILE] -o OUT.svg|OUT.png\n"
-     "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
-     "(Debian: gnuplot-nox). For an incomplete run, standard error says where it stopped.\n"},
+     "overlapped outside the lock. With several runs: the median of each cell, marked *\n"
+     "when its spread (median absolute deviation over the median) is above 5 %, a table\n"
+     "of the spreads, and the machine's facts when the sample is a recording.\n"},
+    {"compare",
+     "usage: lockbench-report compare [--fail-above PCT] A B\n"
+     "       lockbench-report compare [--fail-above PCT] -a FILE... -b FILE...\n"
+     "A and B are each a report file or a recording directory; for a group of files,\n"
+     "name each with -a (side A) or -b (side B). Per BufferSize and thread count: B's\n"
+     "median milliseconds over A's (below 1: B took less time); with at least 2 runs on\n"
+     "each side, its 95 % percentile-bootstrap interval and a verdict: faster (the whole\n"
+     "interval below 1), slower (above 1) or no clear difference. Per row and overall,\n"
+     "the geometric mean of the ratios with its interval. A cell missing from either side\n"
+     "is shown as missing; a cell of 0 ms has no ratio (n/a). Two single files give the\n"
+     "plain table of ratios.\n"
+     "--fail-above PCT: exit status 1 when B is slower than A by more than PCT % with\n"
+     "confidence: the overall interval lies wholly above 1 + PCT/100. 0 otherwise (also\n"
+     "when a side has one run, which cannot show confidence: said on standard error).\n"},
+    {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
+              "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
+              "(Debian: gnuplot-nox); with several runs, the medians with a bar from the fastest\n"
+              "run to the slowest. For an incomplete run, standard error says where it stopped.\n"},
 };
 
 int UsageError(const std::string& Message) {
   std::fprintf(stderr, "lockbench-report: %s\n%s", Message.c_str(), Usage);
   return Failure;
-}
-
-struct Input {
-  std::string Name; // as shown in messages
-  Report Parsed;
-};
-
-// Reads and parses one report; on failure says why on standard error.
-bool ReadReport(const std::string& Path, Input* Result) {
-  const bool Standard = Path == "-";
-  Result->Name = Standard ? "<stdin>" : Path;
-  std::FILE* File = Standard ? stdin : std::fopen(Path.c_str(), "rb");
-  if (File == nullptr) {
-    std::fprintf(stderr, "lockbench-report: %s: %s\n", Path.c_str(), std::strerror(errno));
-    return false;
-  }
-  // One byte past the limit tells a report that is too large, without
-  // reading the rest of it.
-  std::string Bytes(ReportSizeLimit + 1, '\0');
-  std::size_t Size = 0;
-  while (Size < Bytes.size()) {
-    const std::size_t Count = std::fread(&Bytes[Size], 1, Bytes.size() - Size, File);
-    if (Count == 0)
-      break;
-    Size += Count;
-  }
-  Bytes.resize(Size);
-  const bool ReadFailed = std::ferror(File) != 0;
-  const int ReadError = errno;
-  if (!Standard)
-    std::fclose(File);
-  if (ReadFailed) {
-    std::fprintf(stderr, "lockbench-report: %s: %s\n", Result->Name.c_str(),
-                 std::strerror(ReadError));
-    return false;
-  }
-  if (Size > ReportSizeLimit) {
-    std::fprintf(stderr,
-                 "lockbench-report: %s: larger than %zu KiB, so not a lockbench report (a "
-                 "complete one is under 3 KiB)\n",
-                 Result->Name.c_str(), ReportSizeLimit / 1024);
-    return false;
-  }
-
-  const ParseResult Parsed = ReadReportBytes(Bytes);
-  if (!Parsed.Ok) {
-    std::fprintf(stderr, "%s:%d: %s\n", Result->Name.c_str(), Parsed.Line, Parsed.Error.c_str());
-    return false;
-  }
-  Result->Parsed = Parsed.Parsed;
-  return true;
 }
 
 int WriteOutput(const std::string& Text) {
@@ -125,26 +102,77 @@ int WriteOutput(const std::string& Text) {
   return Success;
 }
 
-void NoteIncomplete(const Input& Read) {
-  if (!Read.Parsed.Complete)
-    std::fprintf(stderr, "lockbench-report: %s: %s\n", Read.Name.c_str(),
-                 Read.Parsed.Stopped.c_str());
+void NoteIncomplete(const Sample& Runs) {
+  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
+    if (!Runs.Runs[Index].Complete)
+      std::fprintf(stderr, "lockbench-report: %s: %s\n", Runs.RunNames[Index].c_str(),
+                   Runs.Runs[Index].Stopped.c_str());
+}
+
+// A percentage: a plain non-negative decimal number.
+bool ParsePercent(const std::string& Text, double* Value) {
+  if (Text.empty() || Text.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
+  char* End = nullptr;
+  *Value = std::strtod(Text.c_str(), &End);
+  return End == Text.c_str() + Text.size();
+}
+
+int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
+            const std::optional<double>& FailAbove) {
+  Sample A, B;
+  if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B))
+    return Failure;
+  if (A.Runs.size() == 1 && B.Runs.size() == 1 && !FailAbove)
+    return WriteOutput(FormatComparison(A.Runs[0], A.Name, B.Runs[0], B.Name));
+  const SampleComparison Result = CompareSamples(A, B);
+  const int Written = WriteOutput(Result.Text);
+  if (Written != Success || !FailAbove)
+    return Written;
+  if (!Result.Overall || !Result.Overall->Confidence) {
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: no interval (a side has one "
+                         "run, or no cell has a ratio), so no regression can be shown\n");
+    return Success;
+  }
+  const double Limit = 1 + *FailAbove / 100;
+  if (Result.Overall->Confidence->Low > Limit) {
+    std::fprintf(stderr,
+                 "lockbench-report: B is slower than A by more than %g %%: the overall interval "
+                 "starts at %.3f\n",
+                 *FailAbove, Result.Overall->Confidence->Low);
+    return Regression;
+  }
+  return Success;
 }
 
 int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
-  std::vector<std::string> Files;
+  if (Name == "record")
+    return RunRecord(Arguments);
+  std::vector<std::string> Files, SideA, SideB;
   std::string Output;
+  std::optional<double> FailAbove;
   bool Options = true;
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
     if (Argument.empty())
       return UsageError(Name + ": an empty argument names no file (- is standard input)");
+    const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
     if (Options && Argument == "--") {
       Options = false;
     } else if (Options && Name == "chart" && Argument == "-o") {
-      if (Index + 1 == Arguments.size() || Arguments[Index + 1].empty())
+      if (!HasValue)
         return UsageError("chart: -o needs a file name");
       Output = Arguments[++Index];
+    } else if (Options && Name == "compare" && (Argument == "-a" || Argument == "-b")) {
+      if (!HasValue)
+        return UsageError("compare: " + Argument + " needs a file name");
+      (Argument == "-a" ? SideA : SideB).push_back(Arguments[++Index]);
+    } else if (Options && Name == "compare" && Argument == "--fail-above") {
+      double Percent = 0;
+      if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
+        return UsageError("compare: --fail-above needs a percentage, such as 5");
+      FailAbove = Percent;
+      ++Index;
     } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
       return UsageError(Name + ": unknown option " + Argument);
     } else {
@@ -152,36 +180,45 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
     }
   }
 
-  const std::size_t Wanted = Name == "compare" ? 2 : 1;
-  if (Files.size() > Wanted || (Name == "compare" && Files.size() != 2))
-    return UsageError(Name + ": expected " +
-                      (Name == "compare" ? "two files" : "at most one file"));
-  Files.resize(Wanted, "-");
-  if (Name == "compare" && Files[0] == "-" && Files[1] == "-")
-    return UsageError("compare: standard input can be only one of the two reports");
+  if (Name == "compare") {
+    if (SideA.empty() && SideB.empty()) {
+      if (Files.size() != 2)
+        return UsageError("compare: expected two reports or recordings, A and B");
+      SideA = {Files[0]};
+      SideB = {Files[1]};
+    } else if (!Files.empty() || SideA.empty() || SideB.empty()) {
+      return UsageError("compare: with -a and -b, every file is named by one of them");
+    }
+    if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") >
+        1)
+      return UsageError("compare: standard input can be only one of the reports");
+    return Compare(SideA, SideB, FailAbove);
+  }
+
+  if (Files.empty())
+    Files = {"-"};
+  if (std::count(Files.begin(), Files.end(), "-") > 1)
+    return UsageError(Name + ": standard input can be only one of the reports");
   if (Name == "chart" && Output.empty())
     return UsageError("chart: -o OUT.svg or -o OUT.png is required");
   if (Name == "chart" && ChartTerminal(Output).empty())
     return UsageError("chart: the output file must end in .svg or .png");
 
-  std::vector<Input> Inputs(Files.size());
-  for (std::size_t Index = 0; Index < Files.size(); ++Index)
-    if (!ReadReport(Files[Index], &Inputs[Index]))
-      return Failure;
-
+  Sample Runs;
+  if (!ReadSample(Files, &Runs))
+    return Failure;
+  const bool One = Runs.Runs.size() == 1;
   if (Name == "csv") {
-    NoteIncomplete(Inputs[0]);
-    return WriteOutput(FormatCsv(Inputs[0].Parsed));
+    NoteIncomplete(Runs);
+    return WriteOutput(One ? FormatCsv(Runs.Runs[0]) : FormatSampleCsv(Runs));
   }
   if (Name == "summary")
-    return WriteOutput(FormatSummary(Inputs[0].Parsed));
-  if (Name == "compare")
-    return WriteOutput(
-        FormatComparison(Inputs[0].Parsed, Inputs[0].Name, Inputs[1].Parsed, Inputs[1].Name));
+    return WriteOutput(One ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs));
 
-  NoteIncomplete(Inputs[0]);
-  const std::string Problem =
-      DrawChart(ChartScript(Inputs[0].Parsed, ChartTerminal(Output)), Output);
+  NoteIncomplete(Runs);
+  const std::string Terminal = ChartTerminal(Output);
+  const std::string Problem = DrawChart(
+      One ? ChartScript(Runs.Runs[0], Terminal) : SampleChartScript(Runs, Terminal), Output);
   if (!Problem.empty()) {
     std::fprintf(stderr, "lockbench-report: %s\n", Problem.c_str());
     return Failure;

@@ -1,6 +1,7 @@
 // lockbench-report as a user runs it: commands, files, exit statuses.
 #include "../RunProgram.h"
 #include "ReportFixtures.h"
+#include "ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +15,6 @@
 #include <string>
 
 namespace {
-
-class ReportTool : public testing::Test {
-protected:
-  std::string Directory;
-
-  void SetUp() override {
-    char Template[] = "/tmp/lockbench-report-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    Directory = Template;
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + Directory + "'").c_str());
-  }
-
-  std::string WriteFile(const std::string& Name, const std::string& Text) {
-    const std::string Path = Directory + "/" + Name;
-    std::ofstream(Path, std::ios::binary) << Text;
-    return Path;
-  }
-
-  static ProgramResult Tool(std::vector<std::string> Arguments, const std::string& Stdin = "") {
-    ProgramOptions Options;
-    Options.Arguments = std::move(Arguments);
-    Options.StdinPath = Stdin;
-    return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
-  }
-};
 
 TEST_F(ReportTool, ReadsStandardInputWhenNoFileOrDash) {
   const std::string Path = WriteFile("run.txt", CompleteReport);
@@ -140,7 +114,16 @@ const UsageCase UsageCases[] = {
     {"NoCommand", {}, 2, nullptr},
     {"UnknownCommand", {"plot"}, 2, nullptr},
     {"UnknownOption", {"summary", "--wide"}, 2, nullptr},
-    {"TwoFilesForSummary", {"summary", "a", "b"}, 2, nullptr},
+    {"SummaryStandardInputTwice", {"summary", "-", "-"}, 2, nullptr},
+    {"CompareThreeFiles", {"compare", "a", "b", "c"}, 2, nullptr},
+    {"CompareGroupWithoutSideB", {"compare", "-a", "a"}, 2, nullptr},
+    {"CompareGroupAndPlainFile", {"compare", "-a", "a", "-b", "b", "c"}, 2, nullptr},
+    {"FailAboveNotANumber", {"compare", "--fail-above", "five", "a", "b"}, 2, nullptr},
+    {"FailAboveNegative", {"compare", "--fail-above", "-5", "a", "b"}, 2, nullptr},
+    {"RecordWithoutCount", {"record", "-o", "dir"}, 2, nullptr},
+    {"RecordWithoutDirectory", {"record", "-n", "3"}, 2, nullptr},
+    {"RecordCountZero", {"record", "-n", "0", "-o", "dir"}, 2, nullptr},
+    {"RecordHelp", {"record", "--help"}, 0, "usage: lockbench-report record"},
     {"OneFileForCompare", {"compare", "a"}, 2, nullptr},
     {"ChartWithoutOutput", {"chart", "a"}, 2, nullptr},
     {"ChartOutputNotSvgOrPng", {"chart", "a", "-o", "chart.pdf"}, 2, nullptr},

@@ -1,0 +1,29 @@
+// Several reports of the same build on the same machine, read as one sample:
+// files, or a directory made by "lockbench-report record".
+#pragma once
+
+#include "report/ReportFile.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Sample {
+  std::string Name;                  // as shown: the directory, or the file(s)
+  std::vector<std::string> RunNames; // one per run, as shown
+  std::vector<Report> Runs;
+  // From a recording's machine.txt ("key: value" lines), in file order.
+  std::vector<std::pair<std::string, std::string>> Machine;
+  // From a recording's runs.txt: one line per run on how quiet the machine was.
+  std::vector<std::string> RunNotes;
+};
+
+// The milliseconds of one cell in every run that holds it.
+std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread);
+
+// The most rows any run holds.
+std::size_t RowCount(const Sample& Runs);
+
+// Reads Paths (files, '-', or recording directories) as one sample. On
+// failure says why on standard error and returns false.
+bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);

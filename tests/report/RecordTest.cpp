@@ -1,0 +1,270 @@
+// Repeated runs: recording them, and reading several as one sample.
+#include "../RunProgram.h"
+#include "ReportFixtures.h"
+#include "ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every run of a recording: the cells of ReportText times ten, times Factor,
+// with a run-to-run jitter of up to 1 %.
+const double Jitter[] = {1.0, 1.01, 0.99, 1.005, 0.995};
+
+std::string ScaledReport(double Factor, int Run, int Rows = ScheduleRows) {
+  std::string Text;
+  for (int Row = 0; Row < Rows; ++Row) {
+    Text += "BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\n";
+    for (int NumThread = 1; NumThread <= 8; ++NumThread)
+      Text += "NumThread=" + std::to_string(NumThread) + "\tElapsed\t" +
+              std::to_string(
+                  std::lround(10 * (100 * (Row + 1) + NumThread) * Factor * Jitter[Run % 5])) +
+              "\tmsec\n";
+  }
+  return Text;
+}
+
+class Samples : public ReportTool {
+protected:
+  std::string Recording(const std::string& Name, double Factor, int Runs) {
+    const std::string Path = Directory + "/" + Name;
+    mkdir(Path.c_str(), 0755);
+    for (int Run = 0; Run < Runs; ++Run)
+      WriteFile(Name + "/run-" + std::to_string(Run + 1) + ".txt", ScaledReport(Factor, Run));
+    WriteFile(Name + "/machine.txt", "cpu: Example " + Name + "\nlogical_cpus: 2\n");
+    return Path;
+  }
+};
+
+struct GateCase {
+  const char* Name;
+  double Factor;     // B's cells over A's
+  const char* Limit; // --fail-above
+  int ExitStatus;
+  const char* Verdict; // the overall verdict printed
+};
+
+const GateCase GateCases[] = {
+    {"SameRunsPass", 1.0, "5", 0, "no clear difference"},
+    {"TwentyPercentSlowerFailsAtTen", 1.2, "10", 1, "slower"},
+    {"TwentyPercentSlowerPassesAtThirty", 1.2, "30", 0, "slower"},
+    {"FasterPasses", 0.8, "0", 0, "faster"},
+};
+
+class RegressionGate : public Samples, public testing::WithParamInterface<GateCase> {};
+
+// compare --fail-above turns the comparison into a gate: 1 only when B is
+// slower than A by more than the limit with confidence.
+TEST_P(RegressionGate, ExitStatusFollowsTheOverallInterval) {
+  const GateCase& Case = GetParam();
+  const ProgramResult Result = Tool({"compare", "--fail-above", Case.Limit, Recording("a", 1.0, 5),
+                                     Recording("b", Case.Factor, 5)});
+  EXPECT_EQ(Result.ExitStatus, Case.ExitStatus) << Result.Stderr;
+  EXPECT_NE(Result.Stdout.find("overall geometric mean over 72 cells: "), std::string::npos);
+  EXPECT_NE(Result.Stdout.find(std::string(", ") + Case.Verdict + "\n"), std::string::npos)
+      << Result.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compare, RegressionGate, testing::ValuesIn(GateCases),
+                         [](const testing::TestParamInfo<GateCase>& Info) {
+                           return Info.param.Name;
+                         });
+
+TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
+  const ProgramResult Result = Tool({"compare", Recording("a", 1.0, 5), Recording("b", 1.5, 5)});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  // BufferSize 256 with one thread: 1010 ms against 1515 ms in the median run.
+  EXPECT_NE(
+      Result.Stdout.find("        256  1      1010      1515   1.500    [1.478, 1.522]  slower\n"),
+      std::string::npos)
+      << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find("cells: 0 faster, 72 slower, 0 with no clear difference"),
+            std::string::npos);
+  EXPECT_NE(Result.Stdout.find("  cpu: Example a | Example b\n"), std::string::npos);
+}
+
+// Files named with -a and -b are the same sample as their directory.
+TEST_F(Samples, GroupsOfFilesReadLikeTheirDirectory) {
+  const std::string A = Recording("a", 1.0, 3), B = Recording("b", 1.1, 3);
+  const ProgramResult FromDirectories = Tool({"compare", A, B});
+  const ProgramResult FromFiles =
+      Tool({"compare", "-a", A + "/run-1.txt", "-a", A + "/run-2.txt", "-a", A + "/run-3.txt", "-b",
+            B + "/run-1.txt", "-b", B + "/run-2.txt", "-b", B + "/run-3.txt"});
+  ASSERT_EQ(FromFiles.ExitStatus, 0) << FromFiles.Stderr;
+  const auto Table = [](const std::string& Text) { return Text.substr(Text.find("BufferSize")); };
+  EXPECT_EQ(Table(FromFiles.Stdout), Table(FromDirectories.Stdout));
+}
+
+TEST_F(Samples, OneRunOnASideHasNoIntervalAndNoGate) {
+  const ProgramResult Result =
+      Tool({"compare", "--fail-above", "1", Recording("a", 1.0, 1), Recording("b", 2.0, 5)});
+  EXPECT_EQ(Result.ExitStatus, 0);
+  EXPECT_NE(Result.Stdout.find("One run on a side"), std::string::npos) << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find("        256  1      1010      2020   2.000                    -\n"),
+            std::string::npos)
+      << Result.Stdout;
+  EXPECT_NE(Result.Stderr.find("no regression can be shown"), std::string::npos);
+}
+
+// Medians over the runs that hold each cell (a run that stopped early lends
+// the cells it has), with a mark where the runs disagree.
+TEST_F(Samples, SummaryGivesMediansSpreadsAndIncompleteRuns) {
+  const std::string Quiet = Recording("quiet", 1.0, 3);
+  const ProgramResult Calm = Tool({"summary", Quiet});
+  ASSERT_EQ(Calm.ExitStatus, 0) << Calm.Stderr;
+  EXPECT_EQ(Calm.Stdout.find("*\n"), std::string::npos) << Calm.Stdout;
+  EXPECT_EQ(Calm.Stdout.find("spread above the limit"), std::string::npos);
+
+  const std::string Noisy = Recording("noisy", 1.0, 1);
+  WriteFile("noisy/run-2.txt", ScaledReport(1.2, 1));
+  WriteFile("noisy/run-3.txt", ScaledReport(0.8, 2));
+  WriteFile("noisy/run-4.txt", ScaledReport(1.0, 3, 2)); // stopped after two rows
+  const ProgramResult Result = Tool({"summary", Noisy});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_NE(Result.Stdout.find(Noisy + " (4 runs)\n  cpu: Example noisy\n"), std::string::npos)
+      << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find("run-4.txt: incomplete run: stopped before BufferSize=1024"),
+            std::string::npos);
+  // 3010, 3648 and 2384 ms: median 3010, spread 626 / 3010.
+  EXPECT_NE(Result.Stdout.find("\n       1024    3010*"), std::string::npos) << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find("\n       1024     20.8"), std::string::npos);
+  EXPECT_NE(Result.Stdout.find("72 cells spread above the limit"), std::string::npos);
+}
+
+TEST_F(Samples, CsvNamesTheRunOfEachLine) {
+  const ProgramResult Result = Tool({"csv", Recording("a", 1.0, 2)});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  const std::vector<std::string> Lines = SplitLines(Result.Stdout);
+  ASSERT_EQ(Lines.size(), 1u + 2 * 72);
+  EXPECT_EQ(Lines[0], "run,buffer_size,pass_count,threads,elapsed_ms");
+  EXPECT_EQ(Lines[1], "run-1.txt,256,4000000,1,1010");
+  EXPECT_EQ(Lines[73], "run-2.txt,256,4000000,1,1020");
+}
+
+TEST_F(Samples, DirectoryWithoutRunsIsRefused) {
+  mkdir((Directory + "/empty").c_str(), 0755);
+  const ProgramResult Result = Tool({"summary", Directory + "/empty"});
+  EXPECT_EQ(Result.ExitStatus, 2);
+  EXPECT_EQ(Result.Stderr,
+            "lockbench-report: " + Directory + "/empty: no run-<n>.txt in this directory\n");
+}
+
+class Recorder : public ReportTool {
+protected:
+  ProgramResult Record(const std::string& Lockbench, const std::string& Runs,
+                       std::vector<std::string> Environment = {}) {
+    ProgramOptions Options;
+    Options.Arguments = {"record", "-n", Runs, "-o", Directory + "/rec", "--lockbench", Lockbench};
+    Options.ExtraEnvironment = std::move(Environment);
+    return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  }
+
+  std::string Read(const std::string& Name) {
+    std::ifstream Stream(Directory + "/rec/" + Name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+  }
+
+  // A stand-in for lockbench: writes Report, then runs Then.
+  std::string FakeLockbench(const std::string& Report, const std::string& Then) {
+    const std::string Path =
+        WriteFile("fake-lockbench", "#!/bin/sh\nprintf '" + Report + "'\n" + Then + "\n");
+    chmod(Path.c_str(), 0755);
+    return Path;
+  }
+};
+
+TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
+  const ProgramResult Result = Record(LOCKBENCH_TINY_PROGRAM, "3");
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_EQ(Result.Stdout, "");
+  EXPECT_NE(Result.Stderr.find("run 3 of 3 done"), std::string::npos) << Result.Stderr;
+  for (const char* Run : {"run-1.txt", "run-2.txt", "run-3.txt"})
+    EXPECT_EQ(SplitLines(Read(Run)).size(), 81u) << Run;
+  const std::string Machine = Read("machine.txt");
+  for (const char* Key : {"date", "cpu", "logical_cpus", "physical_cores", "memory", "os", "kernel",
+                          "libc", "virtualisation", "governor", "lockbench", "lockbench_build"})
+    EXPECT_NE(("\n" + Machine).find(std::string("\n") + Key + ": "), std::string::npos)
+        << Key << " in\n"
+        << Machine;
+  EXPECT_EQ(SplitLines(Read("runs.txt")).size(), 3u);
+  // The recording reads as one sample.
+  EXPECT_EQ(Tool({"summary", Directory + "/rec"}).ExitStatus, 0);
+  // And is never overwritten.
+  EXPECT_EQ(Record(LOCKBENCH_TINY_PROGRAM, "1").ExitStatus, 2);
+}
+
+TEST_F(Recorder, FailingLockbenchStopsTheRecordingAndKeepsItsLines) {
+  const ProgramResult Result =
+      Record(LOCKBENCH_FAULTY_PROGRAM, "3", {"LOCKBENCH_FAIL_THREAD_START=3"});
+  EXPECT_EQ(Result.ExitStatus, 1);
+  EXPECT_NE(Result.Stderr.find("lockbench failed in run 1 (exit status 1)"), std::string::npos)
+      << Result.Stderr;
+  EXPECT_EQ(SplitLines(Read("run-1.txt")).back(), "Thread #1 creation failed");
+  EXPECT_NE(access((Directory + "/rec/run-2.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(Recorder, MissingLockbenchIsStatusTwo) {
+  const ProgramResult Result = Record(Directory + "/absent", "2");
+  EXPECT_EQ(Result.ExitStatus, 2);
+  EXPECT_NE(Result.Stderr.find("cannot run " + Directory + "/absent"), std::string::npos);
+}
+
+// Stopped half-way, the recording keeps the finished runs, and the stopped
+// run's file reads as an incomplete run.
+TEST_F(Recorder, InterruptKeepsWhatWasWritten) {
+  const std::string Fake = FakeLockbench("BufferSize=256\\n", "exec sleep 30");
+  ProgramOptions Options;
+  Options.Arguments = {"--preserve-status",
+                       "-s",
+                       "INT",
+                       "1",
+                       LOCKBENCH_REPORT_PROGRAM,
+                       "record",
+                       "-n",
+                       "2",
+                       "-o",
+                       Directory + "/rec",
+                       "--lockbench",
+                       Fake};
+  const ProgramResult Result = RunProgram("/usr/bin/timeout", Options);
+  EXPECT_EQ(Result.ExitStatus, 130) << Result.Stderr;
+  EXPECT_NE(Result.Stderr.find("interrupted in run 1"), std::string::npos) << Result.Stderr;
+  EXPECT_EQ(Read("run-1.txt"), "BufferSize=256\n");
+  const ProgramResult Summary = Tool({"summary", Directory + "/rec/run-1.txt"});
+  EXPECT_EQ(Summary.ExitStatus, 0);
+  EXPECT_NE(Summary.Stdout.find("incomplete run"), std::string::npos);
+}
+
+// Two busy loops beside the run take the machine: the run is marked.
+TEST_F(Recorder, CompetingLoadMarksTheRunDisturbed) {
+  const std::string Fake = FakeLockbench("BufferSize=256\\n", "sleep 1");
+  std::vector<pid_t> Loads;
+  for (int Load = 0; Load < 2; ++Load) {
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      alarm(20); // never outlives a test that went wrong
+      for (volatile unsigned long Spin = 0;; Spin = Spin + 1) {
+      }
+    }
+    Loads.push_back(Child);
+  }
+  const ProgramResult Result = Record(Fake, "1");
+  for (const pid_t Load : Loads) {
+    kill(Load, SIGKILL);
+    waitpid(Load, nullptr, 0);
+  }
+  EXPECT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_NE(Result.Stderr.find("run 1 was disturbed"), std::string::npos) << Result.Stderr;
+  EXPECT_NE(Read("runs.txt").find(": disturbed"), std::string::npos) << Read("runs.txt");
+}
+
+} // namespace

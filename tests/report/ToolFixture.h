@@ -1,0 +1,39 @@
+// A scratch directory for lockbench-report runs, removed after each test.
+#pragma once
+
+#include "../RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ReportTool : public testing::Test {
+protected:
+  std::string Directory;
+
+  void SetUp() override {
+    char Template[] = "/tmp/lockbench-report-XXXXXX";
+    ASSERT_NE(mkdtemp(Template), nullptr);
+    Directory = Template;
+  }
+  void TearDown() override {
+    std::system(("rm -rf '" + Directory + "'").c_str());
+  }
+
+  std::string WriteFile(const std::string& Name, const std::string& Text) {
+    const std::string Path = Directory + "/" + Name;
+    std::ofstream(Path, std::ios::binary) << Text;
+    return Path;
+  }
+
+  static ProgramResult Tool(std::vector<std::string> Arguments, const std::string& Stdin = "") {
+    ProgramOptions Options;
+    Options.Arguments = std::move(Arguments);
+    Options.StdinPath = Stdin;
+    return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  }
+};
