@@ -33,6 +33,11 @@ std::uint64_t ClockReadings = 0; // driver thread only
 std::atomic_flag EventsBusy = ATOMIC_FLAG_INIT;
 std::vector<Event> Events;
 
+// The ordinary lock is a struct whose first and only member is the mutex.
+bool IsBufferLock(const pthread_mutex_t* Mutex) {
+  return static_cast<const void*>(Mutex) == static_cast<const void*>(&BufferLock);
+}
+
 bool Traced() {
   return Role != NotTraced && Tracing.load();
 }
@@ -88,7 +93,7 @@ std::vector<Event> StopTrace() {
 }
 
 extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* Mutex) {
-  const bool Traces = Mutex == &BufferLock && Traced();
+  const bool Traces = IsBufferLock(Mutex) && Traced();
   if (Traces)
     Note(Call::Lock);
   const int Result = __real_pthread_mutex_lock(Mutex);
@@ -98,7 +103,7 @@ extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* Mutex) {
 }
 
 extern "C" int __wrap_pthread_mutex_unlock(pthread_mutex_t* Mutex) {
-  if (Mutex == &BufferLock && Traced())
+  if (IsBufferLock(Mutex) && Traced())
     Note(Call::Unlock);
   return __real_pthread_mutex_unlock(Mutex);
 }

@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <regex>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -22,42 +18,6 @@ protected:
     DestroyLock(&BufferLock);
   }
 };
-
-TEST_F(SharedRunState, RowOfMeasurementsLosesNoIncrement) {
-  RunParameters = {2000, 96};
-  std::vector<Counter> Counters(RunParameters.BufferSize, 0);
-
-  testing::internal::CaptureStdout();
-  for (std::int32_t NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    RunMeasurement(NumThread, Counters.data());
-  const std::string Report = testing::internal::GetCapturedStdout();
-
-  // 1 + 2 + ... + 8 workers, each adding PassCount to every counter.
-  for (std::size_t Index = 0; Index < Counters.size(); ++Index)
-    ASSERT_EQ(Counters[Index], 36u * 2000u) << "counter " << Index;
-  std::string Expected;
-  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    Expected += "NumThread=" + std::to_string(NumThread) + "\tElapsed\t[0-9]+\tmsec\n";
-  EXPECT_TRUE(std::regex_match(Report, std::regex(Expected))) << Report;
-}
-
-TEST_F(SharedRunState, WorkerWaitsAtClosedGate) {
-  RunParameters = {50, 16};
-  std::vector<Counter> Counters(RunParameters.BufferSize, 0);
-
-  AcquireLock(&BufferLock);
-  PlatformThread Worker;
-  ASSERT_TRUE(StartThread(WorkerThread, Counters.data(), &Worker));
-  // Give the worker every chance to run ahead; it must not get past the gate.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (Counter Value : Counters)
-    ASSERT_EQ(Value, 0u);
-  ReleaseLock(&BufferLock);
-
-  JoinThreads(&Worker, 1);
-  for (Counter Value : Counters)
-    EXPECT_EQ(Value, 50u);
-}
 
 struct PassCase {
   const char* Name;

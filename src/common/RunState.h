@@ -22,7 +22,8 @@ struct RunParameterSet {
 // the lock, which the thread start that follows each write makes safe.
 extern RunParameterSet RunParameters;
 
-// Guards every counter and is the start gate of each measurement.
+// Guards every counter and is the start gate of each measurement. Defined
+// by the lock's own source file, which alone knows its type.
 extern PlatformLock BufferLock;
 
 // Workers of the current measurement that have reached the start gate. Each

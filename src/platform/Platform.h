@@ -14,13 +14,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-using PlatformLock = CRITICAL_SECTION;
 using PlatformThread = HANDLE;
 using ThreadResult = DWORD;
 #define LOCKBENCH_THREAD_CALL WINAPI
 #else
 #include <pthread.h>
-using PlatformLock = pthread_mutex_t;
 using PlatformThread = pthread_t;
 using ThreadResult = void*;
 #define LOCKBENCH_THREAD_CALL
@@ -34,8 +32,13 @@ using ThreadRoutine = ThreadResult(LOCKBENCH_THREAD_CALL*)(void*);
 // EndRunOnPlatformFailure, naming the call and the system's reason: a failed
 // call never returns to be measured.
 
-// The platform's ordinary lock with default settings: no spinning or other
-// tuning, since the benchmark exists to measure exactly that lock.
+// The lock under test. Each lock is one source file beside this layer,
+// linked into its own executable: lockbench itself links the platform's
+// ordinary lock with default settings (LockPosix.cpp, LockWin32.cpp), and
+// each variant another. The file defines the type and BufferLock's storage;
+// the driver and the worker see only these four operations, and the pass
+// calls them directly: no run-time switch, no indirect call.
+struct PlatformLock;
 void InitialiseLock(PlatformLock* Lock);
 void DestroyLock(PlatformLock* Lock);
 void AcquireLock(PlatformLock* Lock); // blocks without time limit
@@ -53,6 +56,10 @@ void JoinThreads(PlatformThread* Threads, int Count);
 // Gives the rest of the time slice to another ready thread; returns at once
 // when there is none.
 void YieldTimeSlice();
+
+// Tells the processor that the caller is spinning on a lock (x86 pause), so
+// that it spends less power and leaves a sibling hyper-thread more room.
+void PauseInSpin();
 
 // The millisecond clock, counting modulo 2^32 like a 32-bit tick counter.
 std::uint32_t ReadMilliseconds();

@@ -18,26 +18,6 @@ namespace {
 
 } // namespace
 
-void InitialiseLock(PlatformLock* Lock) {
-  if (const int Error = pthread_mutex_init(Lock, nullptr))
-    Failed("pthread_mutex_init", Error);
-}
-
-void DestroyLock(PlatformLock* Lock) {
-  if (const int Error = pthread_mutex_destroy(Lock))
-    Failed("pthread_mutex_destroy", Error);
-}
-
-void AcquireLock(PlatformLock* Lock) {
-  if (const int Error = pthread_mutex_lock(Lock))
-    Failed("pthread_mutex_lock", Error);
-}
-
-void ReleaseLock(PlatformLock* Lock) {
-  if (const int Error = pthread_mutex_unlock(Lock))
-    Failed("pthread_mutex_unlock", Error);
-}
-
 bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) {
   return pthread_create(Thread, nullptr, Routine, Argument) == 0;
 }
@@ -51,6 +31,14 @@ void JoinThreads(PlatformThread* Threads, int Count) {
 void YieldTimeSlice() {
   if (sched_yield() != 0)
     Failed("sched_yield", errno);
+}
+
+void PauseInSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  __asm__ __volatile__("yield");
+#endif
 }
 
 std::uint32_t ReadMilliseconds() {

@@ -28,24 +28,6 @@ namespace {
 
 } // namespace
 
-// The critical-section calls return nothing: since Windows Vista they cannot
-// fail (initialisation no longer allocates, entering never times out).
-void InitialiseLock(PlatformLock* Lock) {
-  InitializeCriticalSection(Lock);
-}
-
-void DestroyLock(PlatformLock* Lock) {
-  DeleteCriticalSection(Lock);
-}
-
-void AcquireLock(PlatformLock* Lock) {
-  EnterCriticalSection(Lock);
-}
-
-void ReleaseLock(PlatformLock* Lock) {
-  LeaveCriticalSection(Lock);
-}
-
 bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) {
   const HANDLE Handle = CreateThread(nullptr, 0, Routine, Argument, 0, nullptr);
   if (Handle == nullptr)
@@ -73,6 +55,10 @@ void JoinThreads(PlatformThread* Threads, int Count) {
 
 void YieldTimeSlice() {
   Sleep(0);
+}
+
+void PauseInSpin() {
+  YieldProcessor();
 }
 
 std::uint32_t ReadMilliseconds() {

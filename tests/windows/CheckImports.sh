@@ -2,9 +2,10 @@
 # Checks a cross-built lockbench executable: the PE kind the build promises,
 # the Win32 calls the benchmark is defined by, and no DLL that a bare Windows
 # installation lacks (the MinGW runtimes must be linked in statically).
-# Usage: CheckImports.sh OBJDUMP EXE FORMAT   (FORMAT: pei-i386 or pei-x86-64)
+# Usage: CheckImports.sh OBJDUMP EXE FORMAT LOCK
+#   FORMAT: pei-i386 or pei-x86-64; LOCK: default, spincount, srwlock, ticket or ttas
 set -euo pipefail
-objdump=$1 exe=$2 format=$3
+objdump=$1 exe=$2 format=$3 lock=$4
 fail() { echo "$exe: $*" >&2; exit 1; }
 
 headers=$("$objdump" -p "$exe")
@@ -19,15 +20,30 @@ for dll in $dlls; do
   esac
 done
 
-for function in CreateThread WaitForMultipleObjects CloseHandle InitializeCriticalSection \
-  EnterCriticalSection LeaveCriticalSection DeleteCriticalSection Sleep timeGetTime; do
-  grep -qP "^\s+[0-9a-f]+\s+[0-9]+\s+$function$" <<<"$headers" || fail "does not import $function"
+imports() { grep -qP "^\s+[0-9a-f]+\s+[0-9]+\s+$1$" <<<"$headers"; }
+
+# Every build: the threads, the wait, the yield and the clock, and no tuning of
+# scheduling or of the clock's resolution.
+required=(CreateThread WaitForMultipleObjects CloseHandle Sleep timeGetTime TerminateProcess)
+forbidden=(timeBeginPeriod SetThreadPriority SetThreadAffinityMask)
+# The lock: the calls that make it, and none of another lock's. (The C and C++
+# runtimes import the plain critical-section calls for themselves, so those
+# cannot be told apart by imports and are never forbidden.)
+critical=(InitializeCriticalSection EnterCriticalSection LeaveCriticalSection DeleteCriticalSection)
+slim=(InitializeSRWLock AcquireSRWLockExclusive ReleaseSRWLockExclusive)
+tuning=(InitializeCriticalSectionAndSpinCount InitializeCriticalSectionEx SetCriticalSectionSpinCount)
+case $lock in
+  default) required+=("${critical[@]}"); forbidden+=("${tuning[@]}" "${slim[@]}") ;;
+  spincount) required+=(InitializeCriticalSectionAndSpinCount EnterCriticalSection LeaveCriticalSection
+    DeleteCriticalSection); forbidden+=("${slim[@]}") ;;
+  srwlock) required+=("${slim[@]}"); forbidden+=("${tuning[@]}") ;;
+  ticket | ttas) forbidden+=("${tuning[@]}" "${slim[@]}") ;;
+  *) fail "unknown lock $lock" ;;
+esac
+for function in "${required[@]}"; do
+  imports "$function" || fail "does not import $function"
 done
-# The lock and the clock stay as the platform sets them.
-for function in InitializeCriticalSectionAndSpinCount InitializeCriticalSectionEx \
-  SetCriticalSectionSpinCount timeBeginPeriod SetThreadPriority SetThreadAffinityMask; do
-  if grep -qP "^\s+[0-9a-f]+\s+[0-9]+\s+$function$" <<<"$headers"; then
-    fail "imports $function"
-  fi
+for function in "${forbidden[@]}"; do
+  ! imports "$function" || fail "imports $function"
 done
-echo "$exe: $format console program; imports: $(tr '\n' ' ' <<<"$dlls")"
+echo "$exe: $format console program, $lock lock; imports: $(tr '\n' ' ' <<<"$dlls")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build of the tiny-schedule program under Wine and checks
 # its report byte for byte: the Linux report with CR LF line ends.
-# Usage: RunUnderWine.sh WINE EXE FAULTY_EXE [NATIVE_TINY_PROGRAM]
+# Usage: RunUnderWine.sh WINE EXE FAULTY_EXE|- [NATIVE_TINY_PROGRAM]
+# With - for FAULTY_EXE the injected faults are not run (for a lock variant).
 set -euo pipefail
 wine=$1 exe=$2 faulty=$3 native=${4:-}
 export WINEDEBUG=-all WINEPREFIX
@@ -68,7 +69,7 @@ echo "ok: a closed pipe ends the run with exit 1 and a message"
 # creation failure ends the process while the workers already started still
 # wait at the gate, a failed wait while they still run. MESSAGE is what
 # standard error holds (empty: nothing at all).
-while IFS='|' read -r setting row measurements failure message; do
+[ "$faulty" != - ] && while IFS='|' read -r setting row measurements failure message; do
   { report_up_to "$row" "$measurements"; [ -z "$failure" ] || printf '%s\r\n' "$failure"; } >"$work/expected"
   status=0
   env "$setting" "$wine" "$faulty" >"$work/faulty" 2>"$work/faulty.err" || status=$?

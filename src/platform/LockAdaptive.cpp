@@ -1,0 +1,49 @@
+// glibc's adaptive mutex: a taken lock is first spun on for a short, self-
+// tuning while (as long as the holder runs), then slept on like the ordinary
+// mutex. lockbench-adaptive.
+#include "Platform.h"
+
+#include "common/EndRun.h"
+
+#include <cstring>
+
+struct PlatformLock {
+  pthread_mutex_t Mutex;
+};
+
+PlatformLock BufferLock;
+
+namespace {
+
+[[noreturn]] void Failed(const char* Operation, int Error) {
+  EndRunOnPlatformFailure(Operation, std::strerror(Error));
+}
+
+} // namespace
+
+void InitialiseLock(PlatformLock* Lock) {
+  pthread_mutexattr_t Attributes;
+  if (const int Error = pthread_mutexattr_init(&Attributes))
+    Failed("pthread_mutexattr_init", Error);
+  if (const int Error = pthread_mutexattr_settype(&Attributes, PTHREAD_MUTEX_ADAPTIVE_NP))
+    Failed("pthread_mutexattr_settype", Error);
+  if (const int Error = pthread_mutex_init(&Lock->Mutex, &Attributes))
+    Failed("pthread_mutex_init", Error);
+  if (const int Error = pthread_mutexattr_destroy(&Attributes))
+    Failed("pthread_mutexattr_destroy", Error);
+}
+
+void DestroyLock(PlatformLock* Lock) {
+  if (const int Error = pthread_mutex_destroy(&Lock->Mutex))
+    Failed("pthread_mutex_destroy", Error);
+}
+
+void AcquireLock(PlatformLock* Lock) {
+  if (const int Error = pthread_mutex_lock(&Lock->Mutex))
+    Failed("pthread_mutex_lock", Error);
+}
+
+void ReleaseLock(PlatformLock* Lock) {
+  if (const int Error = pthread_mutex_unlock(&Lock->Mutex))
+    Failed("pthread_mutex_unlock", Error);
+}

@@ -1,0 +1,25 @@
+// A slim reader/writer lock, taken exclusively: one pointer-sized word,
+// spun on briefly when taken, then waited on in the kernel; no fairness.
+// lockbench-srwlock.
+#include "Platform.h"
+
+struct PlatformLock {
+  SRWLOCK Slim;
+};
+
+PlatformLock BufferLock;
+
+// The slim lock's calls cannot fail and need no destruction.
+void InitialiseLock(PlatformLock* Lock) {
+  InitializeSRWLock(&Lock->Slim);
+}
+
+void DestroyLock(PlatformLock*) {}
+
+void AcquireLock(PlatformLock* Lock) {
+  AcquireSRWLockExclusive(&Lock->Slim);
+}
+
+void ReleaseLock(PlatformLock* Lock) {
+  ReleaseSRWLockExclusive(&Lock->Slim);
+}

@@ -1,0 +1,44 @@
+// A test-and-test-and-set lock, from the C++ standard library's atomics: a
+// waiter reads the lock until it looks free (so the cache line stays shared
+// while it waits), then tries to take it with one atomic exchange. Whoever
+// tries first after a release wins: no fairness. It spins with the
+// processor's pause hint and yields its time slice after a bounded spin, so
+// that 8 workers on 2 processors still progress. lockbench-ttas.
+#include "Platform.h"
+
+#include <atomic>
+
+struct PlatformLock {
+  std::atomic<bool> Held;
+};
+
+PlatformLock BufferLock;
+
+namespace {
+
+constexpr int SpinsBeforeYield = 128;
+
+} // namespace
+
+void InitialiseLock(PlatformLock* Lock) {
+  Lock->Held.store(false, std::memory_order_relaxed);
+}
+
+void DestroyLock(PlatformLock*) {}
+
+void AcquireLock(PlatformLock* Lock) {
+  while (Lock->Held.exchange(true, std::memory_order_acquire)) {
+    for (int Spins = 0; Lock->Held.load(std::memory_order_relaxed);) {
+      if (++Spins < SpinsBeforeYield) {
+        PauseInSpin();
+      } else {
+        YieldTimeSlice();
+        Spins = 0;
+      }
+    }
+  }
+}
+
+void ReleaseLock(PlatformLock* Lock) {
+  Lock->Held.store(false, std::memory_order_release);
+}
