@@ -10,7 +10,9 @@
 #include <sched.h>
 #include <time.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,7 +83,12 @@ void PassRaw(benchmark::State& State, std::int32_t Size) {
 
 } // namespace
 
+// glibc takes a shortcut without atomic instructions while a process has one
+// thread; lockbench never has only one when it measures. An idle second
+// thread keeps both sides of each pair on the path they take in a run.
 int main(int Count, char** Arguments) {
+  std::promise<void> Finished;
+  std::thread Idle([Done = Finished.get_future()]() mutable { Done.wait(); });
   benchmark::RegisterBenchmark("LockPair/layer", LockPairLayer);
   benchmark::RegisterBenchmark("LockPair/raw", LockPairRaw);
   benchmark::RegisterBenchmark("Yield/layer", YieldLayer);
@@ -94,9 +101,11 @@ int main(int Count, char** Arguments) {
     benchmark::RegisterBenchmark((Name + "/raw").c_str(), PassRaw, Size);
   }
   benchmark::Initialize(&Count, Arguments);
-  if (benchmark::ReportUnrecognizedArguments(Count, Arguments))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  const bool Unrecognised = benchmark::ReportUnrecognizedArguments(Count, Arguments);
+  if (!Unrecognised)
+    benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  Finished.set_value();
+  Idle.join();
+  return Unrecognised ? 1 : 0;
 }

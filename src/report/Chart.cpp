@@ -175,6 +175,34 @@ std::string SampleChartScript(const Sample& Runs, const std::string& Terminal) {
   return Script + Plot + "\n";
 }
 
+std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal) {
+  std::string Script =
+      ChartPreamble("lockbench: B / A, median elapsed time, with 95 % intervals", Terminal);
+  Script += "set ylabel 'B / A (below 1: B took less time)'\nset yrange [*:*]\n"
+            "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n";
+  std::string Plot = "plot";
+  const std::size_t Rows = std::min(RowCount(A), RowCount(B));
+  for (std::size_t Row = 0; Row < Rows; ++Row) {
+    const std::string Block = "$Row" + std::to_string(Row + 1);
+    Script += Block + " << EOD\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::optional<RatioEstimate> Estimate =
+          CompareCell(CellValues(A, Row, NumThread), CellValues(B, Row, NumThread));
+      if (!Estimate)
+        continue;
+      const Interval Bounds =
+          Estimate->Confidence.value_or(Interval{Estimate->Ratio, Estimate->Ratio});
+      Script += std::to_string(NumThread) + " " + std::to_string(Estimate->Ratio) + " " +
+                std::to_string(Bounds.Low) + " " + std::to_string(Bounds.High) + "\n";
+    }
+    Script += "EOD\n";
+    Plot += std::string(Row == 0 ? " " : ", ") + Block +
+            " using 1:2:3:4 with yerrorlines linetype " + std::to_string(Row + 1) +
+            " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
+  }
+  return Script + Plot + "\n";
+}
+
 std::string DrawChart(const std::string& Script, const std::string& OutputPath) {
   // Beside the target, so that the rename that publishes it stays within one
   // file system.

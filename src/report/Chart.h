@@ -20,6 +20,10 @@ std::string ChartScript(const Report& Parsed, const std::string& Terminal);
 // fastest run to the slowest.
 std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
 
+// B against A: per row, the ratio of medians against thread count, with a
+// bar over its 95 % interval where both sides have several runs.
+std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal);
+
 // Runs gnuplot on Script with its standard output in a new file beside
 // OutputPath, which replaces OutputPath only once gnuplot has succeeded: the
 // chart is written whole or not at all. Returns an empty string on success,

@@ -122,15 +122,13 @@ std::string MachineFacts(const std::string& Lockbench) {
   Add("logical_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
   Add("physical_cores", PhysicalCores(CpuInfo));
   Add("memory", Field(ReadWhole("/proc/meminfo"), "MemTotal"));
-  std::string OsName = Field(ReadWhole("/etc/os-release"), "PRETTY_NAME");
-  {
-    // os-release writes PRETTY_NAME="..." with '=' rather than ':'.
-    const std::string Release = ReadWhole("/etc/os-release");
-    const std::size_t At = Release.find("PRETTY_NAME=");
-    if (At != std::string::npos) {
-      OsName = Release.substr(At + 12, Release.find('\n', At) - At - 12);
-      OsName.erase(std::remove(OsName.begin(), OsName.end(), '"'), OsName.end());
-    }
+  // os-release writes PRETTY_NAME="..." with '=' rather than ':'.
+  const std::string Release = ReadWhole("/etc/os-release");
+  const std::size_t Pretty = Release.find("PRETTY_NAME=");
+  std::string OsName;
+  if (Pretty != std::string::npos) {
+    OsName = Release.substr(Pretty + 12, Release.find('\n', Pretty) - Pretty - 12);
+    OsName.erase(std::remove(OsName.begin(), OsName.end(), '"'), OsName.end());
   }
   Add("os", OsName);
   struct utsname System {};
@@ -146,10 +144,9 @@ std::string MachineFacts(const std::string& Lockbench) {
   const std::string Product = Trimmed(ReadWhole("/sys/class/dmi/id/product_name"));
   Add("virtualisation",
       Hypervisor ? "yes (hypervisor" + (Product.empty() ? "" : ": " + Product) + ")" : "none seen");
-  Add("governor",
-      Trimmed(ReadWhole("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor")).empty()
-          ? "none (no cpufreq)"
-          : Trimmed(ReadWhole("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor")));
+  const std::string Governor =
+      Trimmed(ReadWhole("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor"));
+  Add("governor", Governor.empty() ? "none (no cpufreq)" : Governor);
   Add("lockbench", Lockbench);
 #if defined(__clang__)
   const std::string Compiler = "clang " __clang_version__;

@@ -69,8 +69,8 @@ const Command Commands[] = {
      "when its spread (median absolute deviation over the median) is above 5 %, a table\n"
      "of the spreads, and the machine's facts when the sample is a recording.\n"},
     {"compare",
-     "usage: lockbench-report compare [--fail-above PCT] A B\n"
-     "       lockbench-report compare [--fail-above PCT] -a FILE... -b FILE...\n"
+     "usage: lockbench-report compare [--fail-above PCT] [-o OUT.svg] A B\n"
+     "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"
      "A and B are each a report file or a recording directory; for a group of files,\n"
      "name each with -a (side A) or -b (side B). Per BufferSize and thread count: B's\n"
      "median milliseconds over A's (below 1: B took less time); with at least 2 runs on\n"
@@ -81,7 +81,9 @@ const Command Commands[] = {
      "plain table of ratios.\n"
      "--fail-above PCT: exit status 1 when B is slower than A by more than PCT % with\n"
      "confidence: the overall interval lies wholly above 1 + PCT/100. 0 otherwise (also\n"
-     "when a side has one run, which cannot show confidence: said on standard error).\n"},
+     "when a side has one run, which cannot show confidence: said on standard error).\n"
+     "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
+     "BufferSize, with a bar over each interval.\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
               "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
               "(Debian: gnuplot-nox); with several runs, the medians with a bar from the fastest\n"
@@ -119,10 +121,18 @@ bool ParsePercent(const std::string& Text, double* Value) {
 }
 
 int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
-            const std::optional<double>& FailAbove) {
+            const std::optional<double>& FailAbove, const std::string& Output) {
   Sample A, B;
   if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B))
     return Failure;
+  if (!Output.empty()) {
+    const std::string Problem =
+        DrawChart(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
+    if (!Problem.empty()) {
+      std::fprintf(stderr, "lockbench-report: %s\n", Problem.c_str());
+      return Failure;
+    }
+  }
   if (A.Runs.size() == 1 && B.Runs.size() == 1 && !FailAbove)
     return WriteOutput(FormatComparison(A.Runs[0], A.Name, B.Runs[0], B.Name));
   const SampleComparison Result = CompareSamples(A, B);
@@ -159,9 +169,9 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
     if (Options && Argument == "--") {
       Options = false;
-    } else if (Options && Name == "chart" && Argument == "-o") {
+    } else if (Options && (Name == "chart" || Name == "compare") && Argument == "-o") {
       if (!HasValue)
-        return UsageError("chart: -o needs a file name");
+        return UsageError(Name + ": -o needs a file name");
       Output = Arguments[++Index];
     } else if (Options && Name == "compare" && (Argument == "-a" || Argument == "-b")) {
       if (!HasValue)
@@ -192,7 +202,9 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
     if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") >
         1)
       return UsageError("compare: standard input can be only one of the reports");
-    return Compare(SideA, SideB, FailAbove);
+    if (!Output.empty() && ChartTerminal(Output).empty())
+      return UsageError("compare: the chart's file must end in .svg or .png");
+    return Compare(SideA, SideB, FailAbove, Output);
   }
 
   if (Files.empty())

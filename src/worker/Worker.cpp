@@ -1,6 +1,10 @@
 #include "worker/Worker.h"
 
-void IncrementCounters(Counter* Counters, std::int32_t Size) {
+// Kept out of line, so that the pass runs this one function everywhere: the
+// code the layer benchmark measures. Inlined into the worker's loop, GCC has
+// been seen to fold the vector of ones into every addition as a memory
+// operand, instead of loading it once per pass as here.
+[[gnu::noinline]] void IncrementCounters(Counter* Counters, std::int32_t Size) {
   for (std::int32_t Index = 0; Index < Size; ++Index)
     ++Counters[Index];
 }

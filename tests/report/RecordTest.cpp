@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,26 @@ TEST_F(Samples, SummaryGivesMediansSpreadsAndIncompleteRuns) {
   EXPECT_NE(Result.Stdout.find("\n       1024    3010*"), std::string::npos) << Result.Stdout;
   EXPECT_NE(Result.Stdout.find("\n       1024     20.8"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("72 cells spread above the limit"), std::string::npos);
+}
+
+// The comparison's chart has a series per row; with one, the chart of
+// several runs has its error bars: both are well-formed SVG.
+TEST_F(Samples, ChartsOfSamplesAndComparisons) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gnuplot is not installed (Debian: gnuplot-nox)";
+  const std::string A = Recording("a", 1.0, 3), B = Recording("b", 1.2, 3);
+  const std::string Comparison = Directory + "/comparison.svg";
+  const ProgramResult Compared = Tool({"compare", "-o", Comparison, A, B});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  EXPECT_NE(Compared.Stdout.find("overall geometric mean"), std::string::npos);
+  const std::string Runs = Directory + "/runs.svg";
+  ASSERT_EQ(Tool({"chart", A, "-o", Runs}).ExitStatus, 0);
+  for (const std::string& Chart : {Comparison, Runs}) {
+    std::ifstream Stream(Chart);
+    const std::string Svg{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+    for (const char* Series : {"<title>256</title>", "<title>65536</title>"})
+      EXPECT_NE(Svg.find(Series), std::string::npos) << Chart << " lacks " << Series;
+  }
 }
 
 TEST_F(Samples, CsvNamesTheRunOfEachLine) {
