@@ -59,6 +59,8 @@ const GateCase GateCases[] = {
     {"SameRunsPass", 1.0, "5", 0, "no clear difference"},
     {"TwentyPercentSlowerFailsAtTen", 1.2, "10", 1, "slower"},
     {"TwentyPercentSlowerPassesAtThirty", 1.2, "30", 0, "slower"},
+    // 1.200 [1.198, 1.202]: above a 19.9 % limit by its ratio, not with confidence.
+    {"LimitInsideTheInterval", 1.2, "19.9", 0, "slower"},
     {"FasterPasses", 0.8, "0", 0, "faster"},
 };
 
