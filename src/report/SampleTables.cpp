@@ -1,5 +1,7 @@
 #include "report/SampleTables.h"
 
+#include "report/Tables.h"
+
 #include "common/RunState.h"
 #include "common/Schedule.h"
 
@@ -8,17 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::string Format(const char* Pattern, double Value) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, Pattern, Value);
-  return Text;
-}
-
-// Right-aligned in Width columns, and never run into the cell before it.
-std::string Cell(const std::string& Text, std::size_t Width) {
-  return std::string(Text.size() < Width ? Width - Text.size() : 1, ' ') + Text;
-}
 
 std::string Plural(std::size_t Count, const char* Noun) {
   return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");

@@ -12,17 +12,6 @@ bool HasCell(const ReportRow* Row, int NumThread) {
          static_cast<std::size_t>(NumThread) <= Row->Elapsed.size();
 }
 
-std::string Format(const char* Pattern, double Value) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, Pattern, Value);
-  return Text;
-}
-
-// Right-aligned in Width columns, and never run into the cell before it.
-std::string Cell(const std::string& Text, std::size_t Width) {
-  return std::string(Text.size() < Width ? Width - Text.size() : 1, ' ') + Text;
-}
-
 std::string ThreadColumns(std::size_t Width, const char* Label) {
   std::string Header;
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
@@ -37,6 +26,16 @@ const ReportRow* RowAt(const Report& Parsed, std::size_t Index) {
 }
 
 } // namespace
+
+std::string Format(const char* Pattern, double Value) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, Pattern, Value);
+  return Text;
+}
+
+std::string Cell(const std::string& Text, std::size_t Width) {
+  return std::string(Text.size() < Width ? Width - Text.size() : 1, ' ') + Text;
+}
 
 std::optional<double> ContentionFactor(const ReportRow& Row, int NumThread) {
   if (!HasCell(&Row, NumThread) || Row.Elapsed[0] == 0)

@@ -18,6 +18,12 @@ std::optional<double> CellRatio(const ReportRow* A, const ReportRow* B, int NumT
 // None for an empty list.
 std::optional<double> GeometricMean(const std::vector<double>& Values);
 
+// One number through a printf pattern with a single double.
+std::string Format(const char* Pattern, double Value);
+
+// Right-aligned in Width columns, and never run into the cell before it.
+std::string Cell(const std::string& Text, std::size_t Width);
+
 std::string FormatCsv(const Report& Parsed);
 std::string FormatSummary(const Report& Parsed);
 std::string FormatComparison(const Report& A, const std::string& NameA, const Report& B,
