@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 [[noreturn]] void EndRunOnPlatformFailure(const char* Operation, const char* Reason) {
   static std::atomic<bool> Ending{false};
@@ -17,4 +18,8 @@
   std::fprintf(stderr, "lockbench: %s failed: %s\n", Operation, Reason);
   std::fflush(stderr);
   EndProcess(1);
+}
+
+[[noreturn]] void EndRunOnSystemError(const char* Operation, int Error) {
+  EndRunOnPlatformFailure(Operation, std::strerror(Error));
 }

@@ -7,3 +7,6 @@
 // process, and nothing they use is freed under them. Safe to call from any
 // thread: when several fail together, one message is written.
 [[noreturn]] void EndRunOnPlatformFailure(const char* Operation, const char* Reason);
+
+// The same for a call that reported the C library's error number Error.
+[[noreturn]] void EndRunOnSystemError(const char* Operation, int Error);

@@ -5,45 +5,35 @@
 
 #include "common/EndRun.h"
 
-#include <cstring>
-
 struct PlatformLock {
   pthread_mutex_t Mutex;
 };
 
 PlatformLock BufferLock;
 
-namespace {
-
-[[noreturn]] void Failed(const char* Operation, int Error) {
-  EndRunOnPlatformFailure(Operation, std::strerror(Error));
-}
-
-} // namespace
-
 void InitialiseLock(PlatformLock* Lock) {
   pthread_mutexattr_t Attributes;
   if (const int Error = pthread_mutexattr_init(&Attributes))
-    Failed("pthread_mutexattr_init", Error);
+    EndRunOnSystemError("pthread_mutexattr_init", Error);
   if (const int Error = pthread_mutexattr_settype(&Attributes, PTHREAD_MUTEX_ADAPTIVE_NP))
-    Failed("pthread_mutexattr_settype", Error);
+    EndRunOnSystemError("pthread_mutexattr_settype", Error);
   if (const int Error = pthread_mutex_init(&Lock->Mutex, &Attributes))
-    Failed("pthread_mutex_init", Error);
+    EndRunOnSystemError("pthread_mutex_init", Error);
   if (const int Error = pthread_mutexattr_destroy(&Attributes))
-    Failed("pthread_mutexattr_destroy", Error);
+    EndRunOnSystemError("pthread_mutexattr_destroy", Error);
 }
 
 void DestroyLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_destroy(&Lock->Mutex))
-    Failed("pthread_mutex_destroy", Error);
+    EndRunOnSystemError("pthread_mutex_destroy", Error);
 }
 
 void AcquireLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_lock(&Lock->Mutex))
-    Failed("pthread_mutex_lock", Error);
+    EndRunOnSystemError("pthread_mutex_lock", Error);
 }
 
 void ReleaseLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_unlock(&Lock->Mutex))
-    Failed("pthread_mutex_unlock", Error);
+    EndRunOnSystemError("pthread_mutex_unlock", Error);
 }

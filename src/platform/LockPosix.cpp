@@ -5,38 +5,28 @@
 
 #include "common/EndRun.h"
 
-#include <cstring>
-
 struct PlatformLock {
   pthread_mutex_t Mutex;
 };
 
 PlatformLock BufferLock;
 
-namespace {
-
-[[noreturn]] void Failed(const char* Operation, int Error) {
-  EndRunOnPlatformFailure(Operation, std::strerror(Error));
-}
-
-} // namespace
-
 void InitialiseLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_init(&Lock->Mutex, nullptr))
-    Failed("pthread_mutex_init", Error);
+    EndRunOnSystemError("pthread_mutex_init", Error);
 }
 
 void DestroyLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_destroy(&Lock->Mutex))
-    Failed("pthread_mutex_destroy", Error);
+    EndRunOnSystemError("pthread_mutex_destroy", Error);
 }
 
 void AcquireLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_lock(&Lock->Mutex))
-    Failed("pthread_mutex_lock", Error);
+    EndRunOnSystemError("pthread_mutex_lock", Error);
 }
 
 void ReleaseLock(PlatformLock* Lock) {
   if (const int Error = pthread_mutex_unlock(&Lock->Mutex))
-    Failed("pthread_mutex_unlock", Error);
+    EndRunOnSystemError("pthread_mutex_unlock", Error);
 }

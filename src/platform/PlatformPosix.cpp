@@ -8,15 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-[[noreturn]] void Failed(const char* Operation, int Error) {
-  EndRunOnPlatformFailure(Operation, std::strerror(Error));
-}
-
-} // namespace
 
 bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) {
   return pthread_create(Thread, nullptr, Routine, Argument) == 0;
@@ -25,12 +16,12 @@ bool StartThread(ThreadRoutine Routine, void* Argument, PlatformThread* Thread) 
 void JoinThreads(PlatformThread* Threads, int Count) {
   for (int Index = 0; Index < Count; ++Index)
     if (const int Error = pthread_join(Threads[Index], nullptr))
-      Failed("pthread_join", Error);
+      EndRunOnSystemError("pthread_join", Error);
 }
 
 void YieldTimeSlice() {
   if (sched_yield() != 0)
-    Failed("sched_yield", errno);
+    EndRunOnSystemError("sched_yield", errno);
 }
 
 void PauseInSpin() {
@@ -44,7 +35,7 @@ void PauseInSpin() {
 std::uint32_t ReadMilliseconds() {
   timespec Now;
   if (clock_gettime(CLOCK_MONOTONIC, &Now) != 0)
-    Failed("clock_gettime", errno);
+    EndRunOnSystemError("clock_gettime", errno);
   // Computed in 32 bits on purpose: the clock counts modulo 2^32, like a
   // 32-bit tick counter, and callers take unsigned differences, which stay
   // right across the wrap. 32-bit arithmetic is also the cheaper.
