@@ -1,5 +1,6 @@
 // lockbench-report: reads lockbench reports and turns them into CSV, a
 // summary table, a comparison of two runs, or a chart.
+#include "report/BenchmarkJson.h"
 #include "report/Chart.h"
 #include "report/Record.h"
 #include "report/ReportFile.h"
@@ -42,6 +43,8 @@ const char* const Usage =
     "                              side, a 95 % interval and a verdict per cell\n"
     "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
+    "  json [SAMPLE]               the sample in Google Benchmark's JSON format, for its\n"
+    "                              compare.py and for dashboards that read that format\n"
     "\n"
     "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
     "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
@@ -88,6 +91,14 @@ const Command Commands[] = {
               "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
               "(Debian: gnuplot-nox); with several runs, the medians with a bar from the fastest\n"
               "run to the slowest. For an incomplete run, standard error says where it stopped.\n"},
+    {"json", "usage: lockbench-report json [SAMPLE]\n"
+             "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
+             "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"
+             "repeats it: lockbench measures elapsed time only). Several runs are repetitions,\n"
+             "followed by mean, median, stddev and cv aggregates. The context holds the machine's\n"
+             "facts from a recording. Compare two such files with Google Benchmark's tools:\n"
+             "  compare.py benchmarks A.json B.json   (Debian: libbenchmark-tools)\n"
+             "For an incomplete run, standard error says where it stopped.\n"},
 };
 
 int UsageError(const std::string& Message) {
@@ -226,6 +237,10 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   }
   if (Name == "summary")
     return WriteOutput(One ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs));
+  if (Name == "json") {
+    NoteIncomplete(Runs);
+    return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));
+  }
 
   NoteIncomplete(Runs);
   const std::string Terminal = ChartTerminal(Output);

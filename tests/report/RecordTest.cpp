@@ -18,35 +18,6 @@
 
 namespace {
 
-// Every run of a recording: the cells of ReportText times ten, times Factor,
-// with a run-to-run jitter of up to 1 %.
-const double Jitter[] = {1.0, 1.01, 0.99, 1.005, 0.995};
-
-std::string ScaledReport(double Factor, int Run, int Rows = ScheduleRows) {
-  std::string Text;
-  for (int Row = 0; Row < Rows; ++Row) {
-    Text += "BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\n";
-    for (int NumThread = 1; NumThread <= 8; ++NumThread)
-      Text += "NumThread=" + std::to_string(NumThread) + "\tElapsed\t" +
-              std::to_string(
-                  std::lround(10 * (100 * (Row + 1) + NumThread) * Factor * Jitter[Run % 5])) +
-              "\tmsec\n";
-  }
-  return Text;
-}
-
-class Samples : public ReportTool {
-protected:
-  std::string Recording(const std::string& Name, double Factor, int Runs) {
-    const std::string Path = Directory + "/" + Name;
-    mkdir(Path.c_str(), 0755);
-    for (int Run = 0; Run < Runs; ++Run)
-      WriteFile(Name + "/run-" + std::to_string(Run + 1) + ".txt", ScaledReport(Factor, Run));
-    WriteFile(Name + "/machine.txt", "cpu: Example " + Name + "\nlogical_cpus: 2\n");
-    return Path;
-  }
-};
-
 struct GateCase {
   const char* Name;
   double Factor;     // B's cells over A's

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "../RunProgram.h"
+#include "ReportFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -35,5 +38,18 @@ protected:
     Options.Arguments = std::move(Arguments);
     Options.StdinPath = Stdin;
     return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  }
+};
+
+// Recordings made of ScaledReport runs, as "record" leaves them.
+class Samples : public ReportTool {
+protected:
+  std::string Recording(const std::string& Name, double Factor, int Runs) {
+    const std::string Path = Directory + "/" + Name;
+    mkdir(Path.c_str(), 0755);
+    for (int Run = 0; Run < Runs; ++Run)
+      WriteFile(Name + "/run-" + std::to_string(Run + 1) + ".txt", ScaledReport(Factor, Run));
+    WriteFile(Name + "/machine.txt", "cpu: Example " + Name + "\nlogical_cpus: 2\n");
+    return Path;
   }
 };
