@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix: the programs run from there, the
+# manual pages are where man looks, and everything carries one version.
+# Usage: CheckInstall.sh CMAKE BUILD_DIR VERSION
+set -euo pipefail
+cmake=$1 build=$2 version=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+for file in bin/lockbench bin/lockbench-report share/man/man1/lockbench.1 \
+  share/man/man1/lockbench-report.1 share/doc/lockbench/README.md share/doc/lockbench/LICENSE; do
+  [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+[ -x "$prefix/bin/lockbench" ] || { echo "bin/lockbench is not executable"; exit 1; }
+
+reported=$("$prefix/bin/lockbench-report" --version)
+[ "$reported" = "lockbench-report $version" ] || { echo "--version says: $reported"; exit 1; }
+for page in lockbench lockbench-report; do
+  grep -qx "\.Os lockbench $version" "$prefix/share/man/man1/$page.1" ||
+    { echo "$page.1 does not carry version $version"; exit 1; }
+  if command -v man >/dev/null; then
+    found=$(MANPATH="$prefix/share/man" man -w "$page")
+    [ "$found" = "$prefix/share/man/man1/$page.1" ] || { echo "man -w $page: $found"; exit 1; }
+  fi
+done
+echo "installed and found: $version"
