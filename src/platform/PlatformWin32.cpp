@@ -2,6 +2,7 @@
 #include "Platform.h"
 
 #include "common/EndRun.h"
+#include "windows/SystemErrorText.h"
 
 #include <mmsystem.h>
 
@@ -11,18 +12,9 @@
 
 namespace {
 
-// The system's text for Error, with its number.
 [[noreturn]] void Failed(const char* Operation, DWORD Error) {
-  char Text[256];
-  DWORD Length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                Error, 0, Text, sizeof Text, nullptr);
-  while (Length > 0 && (Text[Length - 1] == '\r' || Text[Length - 1] == '\n' ||
-                        Text[Length - 1] == ' ' || Text[Length - 1] == '.'))
-    --Length;
-  Text[Length] = '\0';
   char Reason[320];
-  std::snprintf(Reason, sizeof Reason, "%s%serror %lu", Text, Length > 0 ? ", " : "",
-                static_cast<unsigned long>(Error));
+  SystemErrorText(Error, Reason, sizeof Reason);
   EndRunOnPlatformFailure(Operation, Reason);
 }
 

@@ -1,5 +1,5 @@
 // The contention chart: one line per BufferSize, milliseconds against thread
-// count, drawn by gnuplot.
+// count, as a gnuplot script (ReportPlatform.h runs gnuplot on it).
 #pragma once
 
 #include "report/ReportFile.h"
@@ -23,10 +23,3 @@ std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
 // B against A: per row, the ratio of medians against thread count, with a
 // bar over its 95 % interval where both sides have several runs.
 std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal);
-
-// Runs gnuplot on Script with its standard output in a new file beside
-// OutputPath, which replaces OutputPath only once gnuplot has succeeded: the
-// chart is written whole or not at all. Returns an empty string on success,
-// otherwise what went wrong, in one line; gnuplot's own messages go to
-// standard error.
-std::string DrawChart(const std::string& Script, const std::string& OutputPath);

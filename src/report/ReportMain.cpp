@@ -4,6 +4,7 @@
 #include "report/Chart.h"
 #include "report/Record.h"
 #include "report/ReportFile.h"
+#include "report/ReportPlatform.h"
 #include "report/Sample.h"
 #include "report/SampleTables.h"
 #include "report/Tables.h"
@@ -13,7 +14,6 @@
 #include <optional>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -277,10 +277,7 @@ int Main(const std::vector<std::string>& Arguments) {
 } // namespace
 
 int main(int Count, char** Values) {
-  // A reader that has gone away is a failed write (status 2), not a signal;
-  // and gnuplot's status must be collectable whatever the caller ignored.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGCHLD, SIG_DFL);
+  PrepareReportProcess();
   try {
     return Main(std::vector<std::string>(Values + 1, Values + Count));
   } catch (const std::exception& Problem) {
