@@ -43,8 +43,17 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # The C and C++ libraries' versions, read off the executables (dpkg-dev).
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The C and C++ libraries' versions, read off the executables by
+  # dpkg-shlibdeps (dpkg-dev) with file(1); without them, the libraries alone.
+  find_program(LOCKBENCH_SHLIBDEPS dpkg-shlibdeps)
+  find_program(LOCKBENCH_FILE file)
+  if(LOCKBENCH_SHLIBDEPS AND LOCKBENCH_FILE)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+    message(STATUS "dpkg-shlibdeps or file not found (Debian: dpkg-dev, file): the Debian "
+                   "package names its libraries without their versions")
+  endif()
   # chart and compare -o draw with gnuplot; compare.py reads the json output.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libbenchmark-tools, python3-scipy")
