@@ -24,4 +24,9 @@ for page in lockbench lockbench-report; do
     [ "$found" = "$prefix/share/man/man1/$page.1" ] || { echo "man -w $page: $found"; exit 1; }
   fi
 done
+# A lock variant's name opens lockbench's page.
+if command -v man >/dev/null; then
+  MANPATH="$prefix/share/man" MANWIDTH=80 man lockbench-ticket 2>&1 | grep 'lock contention benchmark' >/dev/null ||
+    { echo "man lockbench-ticket does not show lockbench's page"; exit 1; }
+fi
 echo "installed and found: $version"

@@ -124,6 +124,8 @@ const UsageCase UsageCases[] = {
     {"RecordWithoutDirectory", {"record", "-n", "3"}, 2, nullptr},
     {"RecordCountZero", {"record", "-n", "0", "-o", "dir"}, 2, nullptr},
     {"RecordHelp", {"record", "--help"}, 0, "usage: lockbench-report record"},
+    {"JsonHelp", {"json", "--help"}, 0, "usage: lockbench-report json"},
+    {"JsonUnknownOption", {"json", "-o", "a.json"}, 2, nullptr},
     {"OneFileForCompare", {"compare", "a"}, 2, nullptr},
     {"ChartWithoutOutput", {"chart", "a"}, 2, nullptr},
     {"ChartOutputNotSvgOrPng", {"chart", "a", "-o", "chart.pdf"}, 2, nullptr},
