@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # lockbench-report.exe under Wine, on reports written by the Windows
 # lockbench (CR LF): its csv, summary, compare and json say what the Linux
-# build says of the same files, with Windows line ends; chart runs gnuplot.exe
-# from PATH, says so when there is none, and never leaves a partial file.
-# Usage: ReportUnderWine.sh WINE REPORT_EXE TINY_EXE FAKE_GNUPLOT_EXE [NATIVE_REPORT]
+# build says of the same files, with Windows line ends; record runs the
+# lockbench.exe beside it; chart runs gnuplot.exe from PATH, says so when there
+# is none, and never leaves a partial file.
+# Usage: ReportUnderWine.sh WINE REPORT_EXE TINY_EXE FAULTY_EXE FAKE_GNUPLOT_EXE [NATIVE_REPORT]
 set -euo pipefail
-wine=$1 report=$2 tiny=$3 fake=$4 native=${5:-}
+wine=$1 report=$2 tiny=$3 faulty=$4 fake=$5 native=${6:-}
 export WINEDEBUG=-all WINEPREFIX
 WINEPREFIX=$(mktemp -d)
 work=$(mktemp -d)
@@ -62,11 +63,39 @@ version=$("$wine" "$report" --version | tr -d '\r')
   "$(dirname "$0")/../../CMakeLists.txt")" ] || fail "--version says: $version"
 echo "ok: $version"
 
+# record, with the lockbench.exe beside lockbench-report.exe.
+mkdir beside
+cp "$report" beside/lockbench-report.exe
+cp "$tiny" beside/lockbench.exe
+"$wine" beside/lockbench-report.exe record -n 2 -o rec 2>record.err ||
+  fail "record: $(cat record.err)"
+for run in 1 2; do
+  [ "$(grep -c $'\r$' "rec/run-$run.txt")" -eq 81 ] || fail "rec/run-$run.txt is not a whole report"
+done
+for key in date cpu logical_cpus physical_cores memory os kernel libc virtualisation governor \
+  lockbench lockbench_build; do
+  grep -q "^$key: ." rec/machine.txt || fail "machine.txt lacks $key: $(cat rec/machine.txt)"
+done
+grep -q '^lockbench: .*beside.lockbench\.exe' rec/machine.txt || fail "record ran another lockbench"
+[ "$(grep -c '^run-[12]\.txt: load unknown before; other processes took [0-9.]* % of the machine: \(quiet\|disturbed\)$' rec/runs.txt)" -eq 2 ] ||
+  fail "runs.txt: $(cat rec/runs.txt)"
+check recording summary rec
 status=0
-"$wine" "$report" record -n 1 -o r >/dev/null 2>record.err || status=$?
-[ "$status" -eq 2 ] && grep -q "not available in the Windows build" record.err ||
-  fail "record: exit status $status: $(cat record.err)"
-echo "ok: record says it is not available"
+"$wine" beside/lockbench-report.exe record -n 1 -o rec 2>again.err || status=$?
+[ "$status" -eq 2 ] && grep -q "holds a recording already" again.err || fail "record over a recording"
+status=0
+LOCKBENCH_FAIL_THREAD_START=3 "$wine" "$report" record -n 2 -o failed --lockbench "$faulty" \
+  2>failed.err || status=$?
+[ "$status" -eq 1 ] && grep -q "lockbench failed in run 1 (exit status 1)" failed.err ||
+  fail "record of a failing lockbench: exit status $status: $(cat failed.err)"
+[ "$(tail -n 1 failed/run-1.txt | tr -d '\r')" = "Thread #1 creation failed" ] ||
+  fail "the failed run's report was not kept"
+[ ! -e failed/run-2.txt ] || fail "record went on after a failed run"
+status=0
+"$wine" "$report" record -n 2 -o missing --lockbench absent.exe 2>missing.err || status=$?
+[ "$status" -eq 2 ] && grep -q "cannot run absent.exe" missing.err ||
+  fail "record of a missing lockbench: exit status $status: $(cat missing.err)"
+echo "ok: record"
 
 # chart, with no gnuplot.exe on PATH, then with a stand-in that copies the
 # script through, then with one that fails.
