@@ -11,7 +11,7 @@ sections=$("$objdump" -h "$exe")
 grep -q '\.rsrc' <<<"$sections" || fail "has no resources"
 # Version strings are UTF-16LE inside the resource.
 wide=$(strings -e l "$exe")
-for expected in FileVersion ProductName "$version" "lockbench.exe"; do
+for expected in FileVersion ProductName "$version" "$(basename "$exe")"; do
   grep -qF "$expected" <<<"$wide" || fail "version resource lacks $expected"
 done
 narrow=$(strings "$exe")
