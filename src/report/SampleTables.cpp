@@ -79,7 +79,6 @@ std::string FormatSampleSummary(const Sample& Runs) {
   for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
     Text += Cell(std::to_string(ScheduleBufferSizes[Row]), 11);
     Spreads += Cell(std::to_string(ScheduleBufferSizes[Row]), 11);
-    std::optional<double> First;
     std::vector<std::optional<double>> Medians;
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::vector<double> Values = CellValues(Runs, Row, NumThread);
