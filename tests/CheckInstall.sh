@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch prefix: the programs run from there, the
-# manual pages are where man looks, and everything carries one version.
+# manual pages are where man looks, and everything carries one version. The
+# man checks need man-db's man (a minimal system may have none, or a stub).
 # Usage: CheckInstall.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
@@ -19,13 +20,13 @@ reported=$("$prefix/bin/lockbench-report" --version)
 for page in lockbench lockbench-report; do
   grep -qx "\.Os lockbench $version" "$prefix/share/man/man1/$page.1" ||
     { echo "$page.1 does not carry version $version"; exit 1; }
-  if command -v man >/dev/null; then
+  if man --version 2>/dev/null | grep -q "^man [0-9]"; then
     found=$(MANPATH="$prefix/share/man" man -w "$page")
     [ "$found" = "$prefix/share/man/man1/$page.1" ] || { echo "man -w $page: $found"; exit 1; }
   fi
 done
 # A lock variant's name opens lockbench's page.
-if command -v man >/dev/null; then
+if man --version 2>/dev/null | grep -q "^man [0-9]"; then
   MANPATH="$prefix/share/man" MANWIDTH=80 man lockbench-ticket 2>&1 | grep 'lock contention benchmark' >/dev/null ||
     { echo "man lockbench-ticket does not show lockbench's page"; exit 1; }
 fi
