@@ -3,6 +3,7 @@
 // console control handler for Ctrl-C.
 #include "report/RecordPlatform.h"
 
+#include "windows/StartProcess.h"
 #include "windows/SystemErrorText.h"
 
 #include <windows.h>
@@ -234,34 +235,15 @@ LockbenchRun* StartLockbench(const std::string& Program, const std::string& Outp
     CloseHandle(Output);
     return nullptr;
   }
-  // lockbench's messages go where this program's go; the handle it gets must
-  // be inheritable.
-  HANDLE Error = nullptr;
-  const HANDLE Own = GetStdHandle(STD_ERROR_HANDLE);
-  if (Own != nullptr && Own != INVALID_HANDLE_VALUE)
-    DuplicateHandle(GetCurrentProcess(), Own, GetCurrentProcess(), &Error, 0, TRUE,
-                    DUPLICATE_SAME_ACCESS);
-  STARTUPINFOA Startup = {};
-  Startup.cb = sizeof Startup;
-  Startup.dwFlags = STARTF_USESTDHANDLES;
-  Startup.hStdInput = Input;
-  Startup.hStdOutput = Output;
-  Startup.hStdError = Error;
-  PROCESS_INFORMATION Process = {};
-  std::string CommandLine = "\"" + Program + "\"";
-  const BOOL Started = CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &Startup, &Process);
-  const DWORD StartError = GetLastError();
+  DWORD Error = 0;
+  const HANDLE Process = StartProcess(Program, Input, Output, &Error);
   CloseHandle(Output);
   CloseHandle(Input);
-  if (Error != nullptr)
-    CloseHandle(Error);
-  if (!Started) {
-    *Reason = ErrorText(StartError);
+  if (Process == nullptr) {
+    *Reason = ErrorText(Error);
     return nullptr;
   }
-  CloseHandle(Process.hThread);
-  return new LockbenchRun{Process.hProcess};
+  return new LockbenchRun{Process};
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {

@@ -2,6 +2,7 @@
 // a pipe; the chart is written to a temporary file beside the target.
 #include "report/ReportPlatform.h"
 
+#include "windows/StartProcess.h"
 #include "windows/SystemErrorText.h"
 
 #include <windows.h>
@@ -82,37 +83,27 @@ std::string RunGnuplot(const std::string& Script, HANDLE Output) {
     CloseHandle(Write);
     return SystemError("cannot start gnuplot", Error);
   }
-  STARTUPINFOA Startup = {};
-  Startup.cb = sizeof Startup;
-  Startup.dwFlags = STARTF_USESTDHANDLES;
-  Startup.hStdInput = Read;
-  Startup.hStdOutput = Output;
-  Startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION Process = {};
-  std::string CommandLine = "\"" + Gnuplot + "\"";
-  const BOOL Started = CreateProcessA(Gnuplot.c_str(), CommandLine.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &Startup, &Process);
-  const DWORD StartError = GetLastError();
+  DWORD StartError = 0;
+  const HANDLE Process = StartProcess(Gnuplot, Read, Output, &StartError);
   CloseHandle(Read);
-  if (!Started) {
+  if (Process == nullptr) {
     CloseHandle(Write);
     return SystemError("cannot start " + Gnuplot, StartError);
   }
-  CloseHandle(Process.hThread);
   const bool Written = WriteAll(Write, Script);
   const DWORD WriteError = GetLastError();
   CloseHandle(Write);
 
   DWORD Status = 0;
   std::string Problem;
-  if (WaitForSingleObject(Process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(Process.hProcess, &Status))
+  if (WaitForSingleObject(Process, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(Process, &Status))
     Problem = SystemError("cannot learn whether gnuplot succeeded", GetLastError());
   else if (Status != 0)
     Problem = "gnuplot failed (exit status " + std::to_string(Status) + ")";
   else if (!Written)
     Problem = SystemError("cannot send the chart to gnuplot", WriteError);
-  CloseHandle(Process.hProcess);
+  CloseHandle(Process);
   return Problem;
 }
 

@@ -1,7 +1,7 @@
 // A stand-in for gnuplot.exe: copies its standard input (the script) to its
 // standard output (the chart file), then exits with the status named by
-// LOCKBENCH_FAKE_GNUPLOT_STATUS, 0 by default. What lockbench-report does
-// around gnuplot shows in the file and the status, without gnuplot itself.
+// LOCKBENCH_FAKE_GNUPLOT_STATUS, 0 by default, saying so on standard error. What lockbench-report
+// does around gnuplot shows in the file and the status, without gnuplot itself.
 #include <fcntl.h>
 #include <io.h>
 
@@ -19,5 +19,9 @@ int main() {
   if (std::ferror(stdin) || std::fflush(stdout) != 0)
     return 100;
   const char* Status = std::getenv("LOCKBENCH_FAKE_GNUPLOT_STATUS");
-  return Status != nullptr ? std::atoi(Status) : 0;
+  if (Status == nullptr)
+    return 0;
+  // As gnuplot does, it says why on standard error.
+  std::fprintf(stderr, "fake gnuplot: failing with status %s\n", Status);
+  return std::atoi(Status);
 }

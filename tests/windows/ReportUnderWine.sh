@@ -133,6 +133,7 @@ LOCKBENCH_FAKE_GNUPLOT_STATUS=3 WINEPATH='Z:'$(pwd -P)'/bin' \
   "$wine" "$report" chart a/run-1.txt -o kept.svg 2>failed.err || status=$?
 [ "$status" -eq 2 ] || fail "chart with a failing gnuplot: exit status $status"
 grep -q "gnuplot failed (exit status 3)" failed.err || fail "message: $(cat failed.err)"
+grep -q "fake gnuplot: failing with status 3" failed.err || fail "gnuplot's own message was lost"
 [ "$(cat kept.svg)" = keep ] || fail "a failed chart replaced the file"
 leftovers
 echo "ok: a failing gnuplot leaves the old file"
