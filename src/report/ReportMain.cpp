@@ -1,5 +1,6 @@
-// lockbench-report: reads lockbench reports and turns them into CSV, a
-// summary table, a comparison of two runs, or a chart.
+// lockbench-report: records lockbench runs and turns reports into CSV, a
+// summary table, a comparison of two samples, a chart, or Google Benchmark's
+// JSON.
 #include "report/BenchmarkJson.h"
 #include "report/Chart.h"
 #include "report/Record.h"
@@ -89,8 +90,9 @@ const Command Commands[] = {
      "BufferSize, with a bar over each interval.\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
               "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
-              "(Debian: gnuplot-nox); with several runs, the medians with a bar from the fastest\n"
-              "run to the slowest. For an incomplete run, standard error says where it stopped.\n"},
+              "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"
+              "medians with a bar from the fastest run to the slowest. For an incomplete run,\n"
+              "standard error says where it stopped.\n"},
     {"json", "usage: lockbench-report json [SAMPLE]\n"
              "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
              "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"
