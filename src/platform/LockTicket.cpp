@@ -4,6 +4,7 @@
 // time slice after a bounded spin: with more workers than processors, the
 // next in line may not be running. lockbench-ticket.
 #include "Platform.h"
+#include "SpinWait.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,12 +16,6 @@ struct PlatformLock {
 
 PlatformLock BufferLock;
 
-namespace {
-
-constexpr int SpinsBeforeYield = 128;
-
-} // namespace
-
 void InitialiseLock(PlatformLock* Lock) {
   Lock->Next.store(0, std::memory_order_relaxed);
   Lock->Serving.store(0, std::memory_order_relaxed);
@@ -30,14 +25,7 @@ void DestroyLock(PlatformLock*) {}
 
 void AcquireLock(PlatformLock* Lock) {
   const std::uint32_t Ticket = Lock->Next.fetch_add(1, std::memory_order_relaxed);
-  for (int Spins = 0; Lock->Serving.load(std::memory_order_acquire) != Ticket;) {
-    if (++Spins < SpinsBeforeYield) {
-      PauseInSpin();
-    } else {
-      YieldTimeSlice();
-      Spins = 0;
-    }
-  }
+  SpinUntil([&] { return Lock->Serving.load(std::memory_order_acquire) == Ticket; });
 }
 
 void ReleaseLock(PlatformLock* Lock) {

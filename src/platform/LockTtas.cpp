@@ -5,6 +5,7 @@
 // processor's pause hint and yields its time slice after a bounded spin, so
 // that 8 workers on 2 processors still progress. lockbench-ttas.
 #include "Platform.h"
+#include "SpinWait.h"
 
 #include <atomic>
 
@@ -14,12 +15,6 @@ struct PlatformLock {
 
 PlatformLock BufferLock;
 
-namespace {
-
-constexpr int SpinsBeforeYield = 128;
-
-} // namespace
-
 void InitialiseLock(PlatformLock* Lock) {
   Lock->Held.store(false, std::memory_order_relaxed);
 }
@@ -27,16 +22,8 @@ void InitialiseLock(PlatformLock* Lock) {
 void DestroyLock(PlatformLock*) {}
 
 void AcquireLock(PlatformLock* Lock) {
-  while (Lock->Held.exchange(true, std::memory_order_acquire)) {
-    for (int Spins = 0; Lock->Held.load(std::memory_order_relaxed);) {
-      if (++Spins < SpinsBeforeYield) {
-        PauseInSpin();
-      } else {
-        YieldTimeSlice();
-        Spins = 0;
-      }
-    }
-  }
+  while (Lock->Held.exchange(true, std::memory_order_acquire))
+    SpinUntil([Lock] { return !Lock->Held.load(std::memory_order_relaxed); });
 }
 
 void ReleaseLock(PlatformLock* Lock) {
