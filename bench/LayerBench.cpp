@@ -1,6 +1,7 @@
 // Each operation the benchmark times, once through lockbench's own code
 // ("layer") and once as the plainest direct call ("raw"). A layer/raw ratio
 // near 1 shows that what lockbench reports is the platform's cost, not ours.
+#include "BenchCommon.h"
 #include "common/RunState.h"
 #include "common/Schedule.h"
 #include "worker/Worker.h"
@@ -10,21 +11,10 @@
 #include <sched.h>
 #include <time.h>
 
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-void LockPairLayer(benchmark::State& State) {
-  InitialiseLock(&BufferLock);
-  for (auto _ : State) {
-    AcquireLock(&BufferLock);
-    ReleaseLock(&BufferLock);
-  }
-  DestroyLock(&BufferLock);
-}
 
 void LockPairRaw(benchmark::State& State) {
   pthread_mutex_t Mutex;
@@ -83,13 +73,10 @@ void PassRaw(benchmark::State& State, std::int32_t Size) {
 
 } // namespace
 
-// glibc takes a shortcut without atomic instructions while a process has one
-// thread; lockbench never has only one when it measures. An idle second
-// thread keeps both sides of each pair on the path they take in a run.
+// The idle second thread keeps both sides of each pair on the path they take
+// in a run.
 int main(int Count, char** Arguments) {
-  std::promise<void> Finished;
-  std::thread Idle([Done = Finished.get_future()]() mutable { Done.wait(); });
-  benchmark::RegisterBenchmark("LockPair/layer", LockPairLayer);
+  benchmark::RegisterBenchmark("LockPair/layer", LockPair);
   benchmark::RegisterBenchmark("LockPair/raw", LockPairRaw);
   benchmark::RegisterBenchmark("Yield/layer", YieldLayer);
   benchmark::RegisterBenchmark("Yield/raw", YieldRaw);
@@ -100,12 +87,5 @@ int main(int Count, char** Arguments) {
     benchmark::RegisterBenchmark((Name + "/layer").c_str(), PassLayer, Size);
     benchmark::RegisterBenchmark((Name + "/raw").c_str(), PassRaw, Size);
   }
-  benchmark::Initialize(&Count, Arguments);
-  const bool Unrecognised = benchmark::ReportUnrecognizedArguments(Count, Arguments);
-  if (!Unrecognised)
-    benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Finished.set_value();
-  Idle.join();
-  return Unrecognised ? 1 : 0;
+  return RunWithIdleThread(Count, Arguments);
 }
