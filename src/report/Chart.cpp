@@ -3,6 +3,7 @@
 #include "common/RunState.h"
 #include "common/Schedule.h"
 
+#include "report/Comparison.h"
 #include "report/Statistics.h"
 
 #include <algorithm>
@@ -98,22 +99,23 @@ std::string SampleChartScript(const Sample& Runs, const std::string& Terminal) {
 
 std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal) {
   std::string Script =
-      ChartPreamble("lockbench: B / A, median elapsed time, with 95 % intervals", Terminal);
+      ChartPreamble("lockbench: B / A, geometric mean elapsed time, with 95 % intervals", Terminal);
   Script += "set ylabel 'B / A (below 1: B took less time)'\nset yrange [*:*]\n"
             "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n";
   std::string Plot = "plot";
+  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
   const std::size_t Rows = std::min(RowCount(A), RowCount(B));
   for (std::size_t Row = 0; Row < Rows; ++Row) {
     const std::string Block = "$Row" + std::to_string(Row + 1);
     Script += Block + " << EOD\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::optional<RatioEstimate> Estimate =
-          CompareCell(CellValues(A, Row, NumThread), CellValues(B, Row, NumThread));
-      if (!Estimate)
+      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+      const std::optional<Ratio> Shown =
+          DescribeRatio(CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1));
+      if (!Shown)
         continue;
-      const Interval Bounds =
-          Estimate->Confidence.value_or(Interval{Estimate->Ratio, Estimate->Ratio});
-      Script += std::to_string(NumThread) + " " + std::to_string(Estimate->Ratio) + " " +
+      const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});
+      Script += std::to_string(NumThread) + " " + std::to_string(Shown->Value) + " " +
                 std::to_string(Bounds.Low) + " " + std::to_string(Bounds.High) + "\n";
     }
     Script += "EOD\n";

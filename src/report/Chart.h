@@ -20,6 +20,6 @@ std::string ChartScript(const Report& Parsed, const std::string& Terminal);
 // fastest run to the slowest.
 std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
 
-// B against A: per row, the ratio of medians against thread count, with a
+// B against A: per row, the ratio of geometric means against thread count, with a
 // bar over its 95 % interval where both sides have several runs.
 std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal);

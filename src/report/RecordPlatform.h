@@ -3,6 +3,8 @@
 // user's request to stop. One implementation file per platform.
 #pragma once
 
+#include "report/MachineShare.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,18 +20,14 @@ bool CanRun(const std::string& Path, std::string* Reason);
 // empty value is a fact not known here.
 std::vector<std::pair<std::string, std::string>> PlatformMachineFacts();
 
-// All processors' busy time so far, in seconds, where the system tells.
-struct MachineTime {
-  double Busy = 0;
-  bool Known = false;
-};
+// Busy and stolen time so far of the processors this process, and so the run
+// it starts, may use (its affinity, which a cgroup cpuset narrows); where the
+// system cannot tell them apart, of all processors.
 MachineTime ReadMachineTime();
 
-// The load average before a run, as the system shows it; empty where there
-// is none.
-std::string LoadAverage();
-
-int ProcessorCount();
+// What limits the run's processors: "cpus_allowed" (the affinity) and
+// "cpu_quota" (a cgroup's CPU bandwidth limit), as facts for machine.txt.
+std::vector<std::pair<std::string, std::string>> PlatformRunLimits();
 
 bool StandardErrorIsTerminal();
 

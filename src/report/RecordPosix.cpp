@@ -4,6 +4,7 @@
 #include "report/RecordPlatform.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -138,29 +140,69 @@ std::vector<std::pair<std::string, std::string>> PlatformMachineFacts() {
 
 MachineTime ReadMachineTime() {
   MachineTime Time;
-  std::istringstream Line(ReadWhole("/proc/stat"));
-  std::string Label;
-  Line >> Label;
-  if (Label != "cpu")
-    return Time;
-  unsigned long long Value = 0, Total = 0, Idle = 0;
-  for (int Field = 0; Field < 8 && Line >> Value; ++Field) {
-    Total += Value;
-    if (Field == 3 || Field == 4) // idle, iowait
-      Idle += Value;
+  cpu_set_t Allowed;
+  CPU_ZERO(&Allowed);
+  const bool Affinity = sched_getaffinity(0, sizeof Allowed, &Allowed) == 0;
+  std::istringstream Lines(ReadWhole("/proc/stat"));
+  unsigned long long Busy = 0, Steal = 0;
+  for (std::string Line; std::getline(Lines, Line);) {
+    // Per processor: cpu<N> user nice system idle iowait irq softirq steal ...
+    unsigned Number = 0;
+    if (Line.rfind("cpu", 0) != 0 || std::sscanf(Line.c_str(), "cpu%u ", &Number) != 1)
+      continue;
+    if (Affinity && (Number >= CPU_SETSIZE || !CPU_ISSET(Number, &Allowed)))
+      continue;
+    std::istringstream Fields(Line.substr(Line.find(' ')));
+    unsigned long long Value[8] = {};
+    int Read = 0;
+    while (Read < 8 && Fields >> Value[Read])
+      ++Read;
+    if (Read < 7)
+      return MachineTime();
+    Busy += Value[0] + Value[1] + Value[2] + Value[5] + Value[6];
+    Steal += Value[7];
+    Time.StealKnown = Read == 8;
+    ++Time.Processors;
   }
-  const long TicksPerSecond = std::max(1L, sysconf(_SC_CLK_TCK));
-  Time.Busy = static_cast<double>(Total - Idle) / static_cast<double>(TicksPerSecond);
-  Time.Known = true;
+  const double TicksPerSecond = static_cast<double>(std::max(1L, sysconf(_SC_CLK_TCK)));
+  Time.Busy = static_cast<double>(Busy) / TicksPerSecond;
+  Time.Steal = static_cast<double>(Steal) / TicksPerSecond;
+  Time.Known = Time.Processors > 0;
   return Time;
 }
 
-std::string LoadAverage() {
-  return Trimmed(ReadWhole("/proc/loadavg")).substr(0, 4);
-}
-
-int ProcessorCount() {
-  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+std::vector<std::pair<std::string, std::string>> PlatformRunLimits() {
+  std::string Allowed = "unknown";
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (sched_getaffinity(0, sizeof Set, &Set) == 0) {
+    Allowed.clear();
+    for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu)
+      if (CPU_ISSET(Cpu, &Set))
+        Allowed += (Allowed.empty() ? "" : ",") + std::to_string(Cpu);
+    Allowed += " (" + std::to_string(CPU_COUNT(&Set)) + " of " +
+               std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " online)";
+  }
+  // cgroup v2: "0::/path" in /proc/self/cgroup; cpu.max holds "max PERIOD"
+  // or "QUOTA PERIOD" in microseconds.
+  std::string Quota = "unknown (no cgroup v2 cpu.max)";
+  const std::string Groups = ReadWhole("/proc/self/cgroup");
+  const std::size_t Unified = Groups.find("0::");
+  if (Unified != std::string::npos) {
+    const std::string Path =
+        Trimmed(Groups.substr(Unified + 3, Groups.find('\n', Unified) - Unified - 3));
+    const std::string Max = Trimmed(ReadWhole("/sys/fs/cgroup" + Path + "/cpu.max"));
+    long long Limit = 0, Period = 0;
+    if (Max.rfind("max", 0) == 0)
+      Quota = "none";
+    else if (std::sscanf(Max.c_str(), "%lld %lld", &Limit, &Period) == 2 && Period > 0) {
+      char Text[96];
+      std::snprintf(Text, sizeof Text, "%.2f CPUs (cgroup cpu.max %lld %lld)",
+                    static_cast<double>(Limit) / static_cast<double>(Period), Limit, Period);
+      Quota = Text;
+    }
+  }
+  return {{"cpus_allowed", Allowed}, {"cpu_quota", Quota}};
 }
 
 bool StandardErrorIsTerminal() {
@@ -172,6 +214,7 @@ void CatchStopRequests() {
   Stop.sa_handler = OnStop;
   sigaction(SIGINT, &Stop, nullptr);
   sigaction(SIGTERM, &Stop, nullptr);
+  sigaction(SIGHUP, &Stop, nullptr);
 }
 
 bool StopRequested() {

@@ -57,6 +57,12 @@ std::string RegistryText(const char* Key, const char* Name) {
   return Value;
 }
 
+int ProcessorCount() {
+  SYSTEM_INFO System = {};
+  GetSystemInfo(&System);
+  return static_cast<int>(System.dwNumberOfProcessors);
+}
+
 std::string PhysicalCores() {
   DWORD Size = 0;
   GetLogicalProcessorInformation(nullptr, &Size);
@@ -191,20 +197,25 @@ MachineTime ReadMachineTime() {
   FILETIME Idle, Kernel, User;
   if (!GetSystemTimes(&Idle, &Kernel, &User))
     return Time;
-  // Kernel time includes the idle time.
+  // Kernel time includes the idle time. Windows gives these for all
+  // processors together only, so all are counted.
   Time.Busy = Seconds(Kernel) + Seconds(User) - Seconds(Idle);
+  Time.Processors = ProcessorCount();
   Time.Known = true;
   return Time;
 }
 
-std::string LoadAverage() {
-  return "";
-}
-
-int ProcessorCount() {
-  SYSTEM_INFO System = {};
-  GetSystemInfo(&System);
-  return static_cast<int>(System.dwNumberOfProcessors);
+std::vector<std::pair<std::string, std::string>> PlatformRunLimits() {
+  DWORD_PTR Process = 0, System = 0;
+  std::string Allowed = "unknown";
+  if (GetProcessAffinityMask(GetCurrentProcess(), &Process, &System)) {
+    int Count = 0;
+    for (DWORD_PTR Bits = Process; Bits != 0; Bits &= Bits - 1)
+      ++Count;
+    Allowed = std::to_string(Count) + " of " + std::to_string(ProcessorCount()) +
+              " (the busy share counts all processors: Windows sums them)";
+  }
+  return {{"cpus_allowed", Allowed}, {"cpu_quota", "not read on Windows"}};
 }
 
 bool StandardErrorIsTerminal() {

@@ -3,6 +3,8 @@
 // JSON.
 #include "report/BenchmarkJson.h"
 #include "report/Chart.h"
+#include "report/Comparison.h"
+#include "report/ComparisonText.h"
 #include "report/Record.h"
 #include "report/ReportFile.h"
 #include "report/ReportPlatform.h"
@@ -24,8 +26,9 @@
 namespace {
 
 constexpr int Success = 0;
-constexpr int Regression = 1; // compare --fail-above found B slower
-constexpr int Failure = 2;    // bad input, bad usage, or nothing could be produced
+constexpr int Regression = 1;  // compare --fail-above found B slower
+constexpr int Failure = 2;     // bad input, bad usage, or nothing could be produced
+constexpr int CannotJudge = 3; // compare --fail-above: the sample cannot show a regression
 
 const char* const Usage =
     "usage: lockbench-report COMMAND [ARGUMENTS]\n"
@@ -35,13 +38,13 @@ const char* const Usage =
     "standard input.\n"
     "\n"
     "commands:\n"
-    "  record -n N -o DIR          run lockbench N times, keeping each report and the\n"
-    "                              machine's facts in DIR\n"
+    "  record -n N -o DIR          run lockbench N times (or several programs in turns),\n"
+    "                              keeping each report and the machine's facts in DIR\n"
     "  csv [SAMPLE]                the report(s) as CSV\n"
     "  summary [SAMPLE]            milliseconds per BufferSize and thread count (medians and\n"
     "                              their spread for several runs), with contention factors\n"
-    "  compare A B                 B's milliseconds over A's per cell; with several runs a\n"
-    "                              side, a 95 % interval and a verdict per cell\n"
+    "  compare A B                 B's milliseconds over A's per cell, row and overall; with\n"
+    "                              several runs a side, 95 % intervals and calibrated verdicts\n"
     "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "  json [SAMPLE]               the sample in Google Benchmark's JSON format, for its\n"
@@ -49,8 +52,8 @@ const char* const Usage =
     "\n"
     "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
     "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
-    "Exit status: 0 on success, 2 on bad input or usage; compare --fail-above and record\n"
-    "also use 1 (see their help).\n";
+    "Exit status: 0 on success, 2 on bad input or usage; compare --fail-above also uses 1\n"
+    "and 3, record 1 and 130 (see their help).\n";
 
 struct Command {
   const char* Name;
@@ -75,17 +78,24 @@ const Command Commands[] = {
     {"compare",
      "usage: lockbench-report compare [--fail-above PCT] [-o OUT.svg] A B\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"
+     "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] DIR\n"
      "A and B are each a report file or a recording directory; for a group of files,\n"
-     "name each with -a (side A) or -b (side B). Per BufferSize and thread count: B's\n"
-     "median milliseconds over A's (below 1: B took less time); with at least 2 runs on\n"
-     "each side, its 95 % percentile-bootstrap interval and a verdict: faster (the whole\n"
-     "interval below 1), slower (above 1) or no clear difference. Per row and overall,\n"
-     "the geometric mean of the ratios with its interval. A cell missing from either side\n"
-     "is shown as missing; a cell of 0 ms has no ratio (n/a). Two single files give the\n"
+     "name each with -a (side A) or -b (side B); DIR, a recording of programs taking\n"
+     "turns, compares its first program (A) with its second (B). Per BufferSize and\n"
+     "thread count: B's milliseconds over A's (geometric means over the runs; below 1:\n"
+     "B took less time) with a 95 % interval; per row and overall, the ratio with each\n"
+     "cell weighted by how steady it is over all runs. Runs are the unit: every test\n"
+     "and interval permutes whole runs between the sides. Verdicts (faster, slower, no\n"
+     "clear difference) are calibrated as a family: the overall test at 5 % (it needs 4\n"
+     "runs a side), then rows (6 a side) and cells (7 a side) under Holm's correction,\n"
+     "only once the overall test has found a difference. The output says which verdicts\n"
+     "the runs are too few for, and how many to add. A cell missing from either side is\n"
+     "shown as missing; a cell of 0 ms has no ratio (n/a). Two single files give the\n"
      "plain table of ratios.\n"
-     "--fail-above PCT: exit status 1 when B is slower than A by more than PCT % with\n"
-     "confidence: the overall interval lies wholly above 1 + PCT/100. 0 otherwise (also\n"
-     "when a side has one run, which cannot show confidence: said on standard error).\n"
+     "--fail-above PCT: a regression gate at the verdicts' level. Exit status 1 when B is\n"
+     "shown slower than A by more than PCT % (PCT from 0 to 1000); 0 when the runs could\n"
+     "have shown it and did not; 3 when they cannot judge (too few runs: 4 a side are\n"
+     "needed, or no cell held by both sides), with one line on standard error saying why.\n"
      "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
      "BufferSize, with a bar over each interval.\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
@@ -130,14 +140,27 @@ bool ParsePercent(const std::string& Text, double* Value) {
     return false;
   char* End = nullptr;
   *Value = std::strtod(Text.c_str(), &End);
-  return End == Text.c_str() + Text.size();
+  return End == Text.c_str() + Text.size() && *Value >= 0 && *Value <= 1000;
 }
 
 int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
             const std::optional<double>& FailAbove, const std::string& Output) {
   Sample A, B;
-  if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B))
+  if (SideB.empty()) {
+    // One recording of programs taking turns: the first against the second.
+    std::vector<Sample> Programs;
+    if (!ReadPrograms(SideA[0], &Programs))
+      return Failure;
+    if (Programs.size() < 2) {
+      std::fprintf(stderr, "lockbench-report: %s: one program only: nothing to compare with\n",
+                   SideA[0].c_str());
+      return Failure;
+    }
+    A = std::move(Programs[0]);
+    B = std::move(Programs[1]);
+  } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
     return Failure;
+  }
   if (!Output.empty()) {
     const std::string Problem =
         DrawChart(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
@@ -148,24 +171,37 @@ int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
   }
   if (A.Runs.size() == 1 && B.Runs.size() == 1 && !FailAbove)
     return WriteOutput(FormatComparison(A.Runs[0], A.Name, B.Runs[0], B.Name));
-  const SampleComparison Result = CompareSamples(A, B);
-  const int Written = WriteOutput(Result.Text);
+  const int Written = WriteOutput(FormatSampleComparison(A, B));
   if (Written != Success || !FailAbove)
     return Written;
-  if (!Result.Overall || !Result.Overall->Confidence) {
-    std::fprintf(stderr, "lockbench-report: compare --fail-above: no interval (a side has one "
-                         "run, or no cell has a ratio), so no regression can be shown\n");
-    return Success;
-  }
-  const double Limit = 1 + *FailAbove / 100;
-  if (Result.Overall->Confidence->Low > Limit) {
-    std::fprintf(stderr,
-                 "lockbench-report: B is slower than A by more than %g %%: the overall interval "
-                 "starts at %.3f\n",
-                 *FailAbove, Result.Overall->Confidence->Low);
+  std::string Why;
+  switch (Gate(A, B, *FailAbove, &Why)) {
+  case GateResult::Regression:
+    std::fprintf(stderr, "lockbench-report: B is slower than A by more than %g %%\n", *FailAbove);
     return Regression;
+  case GateResult::CannotJudge:
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: cannot judge a regression: %s\n",
+                 Why.c_str());
+    return CannotJudge;
+  case GateResult::Pass:
+    break;
   }
   return Success;
+}
+
+std::string Summary(const Sample& Runs) {
+  return Runs.Runs.size() == 1 ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs);
+}
+
+// A recording of several programs: each one's summary in turn.
+int SummariseEach(const std::string& Directory) {
+  std::vector<Sample> Programs;
+  if (!ReadPrograms(Directory, &Programs))
+    return Failure;
+  std::string Text;
+  for (const Sample& Program : Programs)
+    Text += (Text.empty() ? "" : "\n") + FormatSampleSummary(Program);
+  return WriteOutput(Text);
 }
 
 int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
@@ -193,7 +229,7 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
     } else if (Options && Name == "compare" && Argument == "--fail-above") {
       double Percent = 0;
       if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
-        return UsageError("compare: --fail-above needs a percentage, such as 5");
+        return UsageError("compare: --fail-above needs a percentage from 0 to 1000, such as 5");
       FailAbove = Percent;
       ++Index;
     } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
@@ -205,10 +241,15 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
 
   if (Name == "compare") {
     if (SideA.empty() && SideB.empty()) {
-      if (Files.size() != 2)
-        return UsageError("compare: expected two reports or recordings, A and B");
-      SideA = {Files[0]};
-      SideB = {Files[1]};
+      if (Files.size() == 1 && IsRecordingOfPrograms(Files[0])) {
+        SideA = {Files[0]};
+      } else if (Files.size() != 2) {
+        return UsageError("compare: expected two reports or recordings, A and B, or one "
+                          "recording of several programs");
+      } else {
+        SideA = {Files[0]};
+        SideB = {Files[1]};
+      }
     } else if (!Files.empty() || SideA.empty() || SideB.empty()) {
       return UsageError("compare: with -a and -b, every file is named by one of them");
     }
@@ -229,6 +270,8 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   if (Name == "chart" && ChartTerminal(Output).empty())
     return UsageError("chart: the output file must end in .svg or .png");
 
+  if (Name == "summary" && Files.size() == 1 && IsRecordingOfPrograms(Files[0]))
+    return SummariseEach(Files[0]);
   Sample Runs;
   if (!ReadSample(Files, &Runs))
     return Failure;
@@ -238,7 +281,7 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
     return WriteOutput(One ? FormatCsv(Runs.Runs[0]) : FormatSampleCsv(Runs));
   }
   if (Name == "summary")
-    return WriteOutput(One ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs));
+    return WriteOutput(Summary(Runs));
   if (Name == "json") {
     NoteIncomplete(Runs);
     return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));

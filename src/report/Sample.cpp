@@ -76,6 +76,64 @@ std::vector<std::string> Lines(const std::filesystem::path& Path) {
   return Result;
 }
 
+std::vector<std::pair<std::string, std::string>> Facts(const std::filesystem::path& Path) {
+  std::vector<std::pair<std::string, std::string>> Result;
+  for (const std::string& Line : Lines(Path)) {
+    const std::size_t Colon = Line.find(": ");
+    if (Colon != std::string::npos)
+      Result.emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
+  }
+  return Result;
+}
+
+// The folders of a recording of several programs, in program order: 1-NAME,
+// 2-NAME, ...
+std::vector<std::string> ProgramFolders(const std::string& Directory) {
+  std::vector<std::pair<unsigned long, std::string>> Found;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
+    const std::string Name = Entry.path().filename().string();
+    const std::size_t Dash = Name.find('-');
+    if (Dash == std::string::npos || Dash == 0 || Dash > 2 ||
+        Name.find_first_not_of("0123456789") != Dash || !Entry.is_directory(Error))
+      continue;
+    Found.emplace_back(std::stoul(Name.substr(0, Dash)), Name);
+  }
+  std::sort(Found.begin(), Found.end());
+  std::vector<std::string> Folders;
+  for (const auto& Folder : Found)
+    Folders.push_back(Folder.second);
+  return Folders;
+}
+
+// A program's folder of a recording of several: the machine's facts are the
+// parent's, with this program's as the "lockbench" facts, and its notes are
+// the parent's notes on its runs.
+bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result) {
+  const std::filesystem::path Parent = Folder.parent_path();
+  const std::string Name = Folder.filename().string();
+  const auto All = Facts(Parent / "machine.txt");
+  std::string Prefix;
+  for (const auto& [Key, Value] : All)
+    if (Key.rfind("program_", 0) == 0 && Key.size() > 7 &&
+        Key.compare(Key.size() - 7, 7, "_folder") == 0 && Value == Name)
+      Prefix = Key.substr(0, Key.size() - 7);
+  if (Prefix.empty())
+    return false;
+  for (const auto& [Key, Value] : All) {
+    if (Key.rfind("program_", 0) != 0)
+      Result->Machine.emplace_back(Key, Value);
+    else if (Key.rfind(Prefix, 0) == 0 &&
+             (Key.size() == Prefix.size() || Key[Prefix.size()] == '_') &&
+             Key != Prefix + "_folder")
+      Result->Machine.emplace_back("lockbench" + Key.substr(Prefix.size()), Value);
+  }
+  for (const std::string& Line : Lines(Parent / "runs.txt"))
+    if (Line.rfind(Name + "/", 0) == 0)
+      Result->RunNotes.push_back(Line);
+  return true;
+}
+
 bool ReadDirectory(const std::string& Directory, Sample* Result) {
   std::vector<std::pair<unsigned long, std::string>> Runs;
   std::error_code Error;
@@ -90,8 +148,15 @@ bool ReadDirectory(const std::string& Directory, Sample* Result) {
     return false;
   }
   if (Runs.empty()) {
-    std::fprintf(stderr, "lockbench-report: %s: no run-<n>.txt in this directory\n",
-                 Directory.c_str());
+    const std::vector<std::string> Folders = ProgramFolders(Directory);
+    if (!Folders.empty())
+      std::fprintf(stderr,
+                   "lockbench-report: %s: holds the runs of %zu programs, one folder each: name "
+                   "one, such as %s/%s\n",
+                   Directory.c_str(), Folders.size(), Directory.c_str(), Folders[0].c_str());
+    else
+      std::fprintf(stderr, "lockbench-report: %s: no run-<n>.txt in this directory\n",
+                   Directory.c_str());
     return false;
   }
   std::sort(Runs.begin(), Runs.end());
@@ -103,12 +168,13 @@ bool ReadDirectory(const std::string& Directory, Sample* Result) {
     Result->Runs.push_back(Parsed);
     Result->RunNames.push_back(Run.second);
   }
-  for (const std::string& Line : Lines(std::filesystem::path(Directory) / "machine.txt")) {
-    const std::size_t Colon = Line.find(": ");
-    if (Colon != std::string::npos)
-      Result->Machine.emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
+  std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
+  if (Here.filename().empty())
+    Here = Here.parent_path();
+  if (std::filesystem::exists(Here / "machine.txt", Error) || !ReadParentFacts(Here, Result)) {
+    Result->Machine = Facts(Here / "machine.txt");
+    Result->RunNotes = Lines(Here / "runs.txt");
   }
-  Result->RunNotes = Lines(std::filesystem::path(Directory) / "runs.txt");
   return true;
 }
 
@@ -128,6 +194,30 @@ std::size_t RowCount(const Sample& Runs) {
   for (const Report& Run : Runs.Runs)
     Count = std::max(Count, Run.Rows.size());
   return Count;
+}
+
+bool IsRecordingOfPrograms(const std::string& Path) {
+  std::error_code Error;
+  if (Path == "-" || !std::filesystem::is_directory(Path, Error))
+    return false;
+  if (ProgramFolders(Path).empty())
+    return false;
+  for (const auto& Entry : std::filesystem::directory_iterator(Path, Error)) {
+    unsigned long Number = 0;
+    if (RunNumber(Entry.path().filename().string(), &Number))
+      return false;
+  }
+  return true;
+}
+
+bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
+  for (const std::string& Folder : ProgramFolders(Directory)) {
+    Sample Program;
+    if (!ReadSample({(std::filesystem::path(Directory) / Folder).string()}, &Program))
+      return false;
+    Programs->push_back(std::move(Program));
+  }
+  return true;
 }
 
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {

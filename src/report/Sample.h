@@ -1,5 +1,7 @@
 // Several reports of the same build on the same machine, read as one sample:
-// files, or a directory made by "lockbench-report record".
+// files, or a directory made by "lockbench-report record". A recording of
+// several programs holds one such directory per program (1-NAME, 2-NAME, ...),
+// each read with the machine's facts and notes of the whole.
 #pragma once
 
 #include "report/ReportFile.h"
@@ -27,3 +29,9 @@ std::size_t RowCount(const Sample& Runs);
 // Reads Paths (files, '-', or recording directories) as one sample. On
 // failure says why on standard error and returns false.
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
+
+// Whether Path is a recording of several programs taking turns.
+bool IsRecordingOfPrograms(const std::string& Path);
+
+// Reads each program's runs of such a recording as a sample, in program order.
+bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs);

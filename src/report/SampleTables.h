@@ -1,12 +1,8 @@
-// The text views of samples of several runs: CSV with a run column, the
-// summary of medians and their spread, and the comparison of two samples
-// with intervals and verdicts.
+// The text views of samples of several runs: CSV with a run column and the
+// summary of medians and their spread.
 #pragma once
 
 #include "report/Sample.h"
-#include "report/Statistics.h"
-
-#include <optional>
 #include <string>
 
 // A cell's spread above this is marked as too large to trust.
@@ -15,9 +11,6 @@ constexpr double SpreadLimit = 0.05;
 std::string FormatSampleCsv(const Sample& Runs);
 std::string FormatSampleSummary(const Sample& Runs);
 
-struct SampleComparison {
-  std::string Text;
-  std::optional<RatioEstimate> Overall; // the geometric mean over all cells
-};
-
-SampleComparison CompareSamples(const Sample& A, const Sample& B);
+// What the reader needs to know about a sample before its figures: its
+// name, the machine, disturbed and incomplete runs. Label starts the first line.
+std::string DescribeSample(const Sample& Runs, const char* Label);

@@ -30,22 +30,25 @@ const GateCase GateCases[] = {
     {"SameRunsPass", 1.0, "5", 0, "no clear difference"},
     {"TwentyPercentSlowerFailsAtTen", 1.2, "10", 1, "slower"},
     {"TwentyPercentSlowerPassesAtThirty", 1.2, "30", 0, "slower"},
-    // 1.200 [1.198, 1.202]: above a 19.9 % limit by its ratio, not with confidence.
-    {"LimitInsideTheInterval", 1.2, "19.9", 0, "slower"},
+    // Above a 19.9 % limit by its ratio, but runs scattering by 1 % cannot show it.
+    {"LimitInsideTheRunsScatter", 1.2, "19.9", 0, "slower"},
     {"FasterPasses", 0.8, "0", 0, "faster"},
 };
 
 class RegressionGate : public Samples, public testing::WithParamInterface<GateCase> {};
 
 // compare --fail-above turns the comparison into a gate: 1 only when B is
-// slower than A by more than the limit with confidence.
-TEST_P(RegressionGate, ExitStatusFollowsTheOverallInterval) {
+// shown slower than A by more than the limit.
+TEST_P(RegressionGate, ExitStatusFollowsTheOverallTest) {
   const GateCase& Case = GetParam();
   const ProgramResult Result = Tool({"compare", "--fail-above", Case.Limit, Recording("a", 1.0, 5),
                                      Recording("b", Case.Factor, 5)});
   EXPECT_EQ(Result.ExitStatus, Case.ExitStatus) << Result.Stderr;
-  EXPECT_NE(Result.Stdout.find("overall geometric mean over 72 cells: "), std::string::npos);
-  EXPECT_NE(Result.Stdout.find(std::string(", ") + Case.Verdict + "\n"), std::string::npos)
+  EXPECT_NE(Result.Stdout.find("\noverall, every cell weighted by how steady it is: "),
+            std::string::npos)
+      << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find(std::string(", ") + Case.Verdict + " (5 runs and 5 runs)\n"),
+            std::string::npos)
       << Result.Stdout;
 }
 
@@ -55,16 +58,33 @@ INSTANTIATE_TEST_SUITE_P(Compare, RegressionGate, testing::ValuesIn(GateCases),
                          });
 
 TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
-  const ProgramResult Result = Tool({"compare", Recording("a", 1.0, 5), Recording("b", 1.5, 5)});
+  const ProgramResult Result = Tool({"compare", Recording("a", 1.0, 7), Recording("b", 1.5, 7)});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  // BufferSize 256 with one thread: 1010 ms against 1515 ms in the median run.
+  // BufferSize 256 with one thread: the geometric means of seven runs.
   EXPECT_NE(
-      Result.Stdout.find("        256  1      1010      1515   1.500    [1.478, 1.522]  slower\n"),
+      Result.Stdout.find("        256   1     1011     1517   1.500    [1.487, 1.513]  slower\n"),
       std::string::npos)
       << Result.Stdout;
-  EXPECT_NE(Result.Stdout.find("cells: 0 faster, 72 slower, 0 with no clear difference"),
-            std::string::npos);
+  EXPECT_NE(Result.Stdout.find("        256 row          weighted   1.500"), std::string::npos);
+  EXPECT_NE(Result.Stdout.find("cells: 0 faster, 72 slower\n"), std::string::npos);
+  EXPECT_EQ(Result.Stdout.find("Too few runs"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("  cpu: Example a | Example b\n"), std::string::npos);
+}
+
+// Five runs a side support an overall verdict but not row or cell verdicts:
+// the output says so and how many runs to add.
+TEST_F(Samples, CompareSaysWhatTheRunsAreTooFewFor) {
+  const ProgramResult Result = Tool({"compare", Recording("a", 1.0, 5), Recording("b", 1.5, 5)});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_NE(Result.Stdout.find("Too few runs for row verdicts: it needs 6 runs a side; A has 5, "
+                               "B 5 (add 1 to the smaller side).\n"
+                               "Too few runs for cell verdicts: it needs 7 runs a side; A has 5, "
+                               "B 5 (add 2 to the smaller side).\n"),
+            std::string::npos)
+      << Result.Stdout;
+  EXPECT_EQ(Result.Stdout.find("cells: "), std::string::npos);
+  EXPECT_NE(Result.Stdout.find("        256   1     1010     1515   1.500"), std::string::npos);
+  EXPECT_NE(Result.Stdout.find(", slower (5 runs and 5 runs)\n"), std::string::npos);
 }
 
 // Files named with -a and -b are the same sample as their directory.
@@ -79,15 +99,31 @@ TEST_F(Samples, GroupsOfFilesReadLikeTheirDirectory) {
   EXPECT_EQ(Table(FromFiles.Stdout), Table(FromDirectories.Stdout));
 }
 
-TEST_F(Samples, OneRunOnASideHasNoIntervalAndNoGate) {
-  const ProgramResult Result =
+// A gate that cannot judge does not pass: one run on a side, or three a side,
+// or a cut run that shares no cell with the other side.
+TEST_F(Samples, GateThatCannotJudgeSaysSo) {
+  const ProgramResult One =
       Tool({"compare", "--fail-above", "1", Recording("a", 1.0, 1), Recording("b", 2.0, 5)});
-  EXPECT_EQ(Result.ExitStatus, 0);
-  EXPECT_NE(Result.Stdout.find("One run on a side"), std::string::npos) << Result.Stdout;
-  EXPECT_NE(Result.Stdout.find("        256  1      1010      2020   2.000                    -\n"),
+  EXPECT_EQ(One.ExitStatus, 3);
+  EXPECT_NE(One.Stdout.find("Too few runs for an overall verdict: it needs 4 runs a side; A has "
+                            "1, B 5 (add 3 to the smaller side).\n"),
             std::string::npos)
-      << Result.Stdout;
-  EXPECT_NE(Result.Stderr.find("no regression can be shown"), std::string::npos);
+      << One.Stdout;
+  EXPECT_NE(One.Stdout.find("        256   1     1010     2020   2.000                 -  -\n"),
+            std::string::npos)
+      << One.Stdout;
+  EXPECT_EQ(One.Stderr, "lockbench-report: compare --fail-above: cannot judge a regression: the "
+                        "sides have 1 and 5 runs; a verdict needs 4 a side\n");
+
+  const ProgramResult Three =
+      Tool({"compare", "--fail-above", "0", Recording("c", 1.0, 3), Recording("d", 2.0, 3)});
+  EXPECT_EQ(Three.ExitStatus, 3) << Three.Stderr;
+
+  // B twice as slow, one of its runs cut in the first row: still judged.
+  const std::string Cut = Recording("cut", 2.0, 5);
+  WriteFile("cut/run-5.txt", ScaledReport(2.0, 4, 1).substr(0, 60));
+  const ProgramResult Judged = Tool({"compare", "--fail-above", "50", Recording("e", 1.0, 5), Cut});
+  EXPECT_EQ(Judged.ExitStatus, 1) << Judged.Stdout << Judged.Stderr;
 }
 
 // Medians over the runs that hold each cell (a run that stopped early lends
@@ -124,7 +160,7 @@ TEST_F(Samples, ChartsOfSamplesAndComparisons) {
   const std::string Comparison = Directory + "/comparison.svg";
   const ProgramResult Compared = Tool({"compare", "-o", Comparison, A, B});
   ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
-  EXPECT_NE(Compared.Stdout.find("overall geometric mean"), std::string::npos);
+  EXPECT_NE(Compared.Stdout.find("\noverall, "), std::string::npos);
   const std::string Runs = Directory + "/runs.svg";
   ASSERT_EQ(Tool({"chart", A, "-o", Runs}).ExitStatus, 0);
   for (const std::string& Chart : {Comparison, Runs}) {
@@ -185,23 +221,101 @@ TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
   for (const char* Run : {"run-1.txt", "run-2.txt", "run-3.txt"})
     EXPECT_EQ(SplitLines(Read(Run)).size(), 81u) << Run;
   const std::string Machine = Read("machine.txt");
-  for (const char* Key : {"date", "cpu", "logical_cpus", "physical_cores", "memory", "os", "kernel",
-                          "libc", "virtualisation", "governor", "lockbench", "lockbench_build"})
+  for (const char* Key :
+       {"date", "cpu", "logical_cpus", "physical_cores", "memory", "os", "kernel", "libc",
+        "virtualisation", "governor", "cpus_allowed", "cpu_quota", "lockbench", "lockbench_size",
+        "lockbench_sha256", "lockbench_build_id", "report_build"})
     EXPECT_NE(("\n" + Machine).find(std::string("\n") + Key + ": "), std::string::npos)
         << Key << " in\n"
         << Machine;
+  EXPECT_NE(Machine.find("\nreport_build: lockbench-report's own build, not the program's: "),
+            std::string::npos);
   EXPECT_EQ(SplitLines(Read("runs.txt")).size(), 3u);
+  EXPECT_EQ(Read("runs.txt").rfind("run-1.txt: before it, others took ", 0), 0u);
   // The recording reads as one sample.
   EXPECT_EQ(Tool({"summary", Directory + "/rec"}).ExitStatus, 0);
   // And is never overwritten.
   EXPECT_EQ(Record(LOCKBENCH_TINY_PROGRAM, "1").ExitStatus, 2);
 }
 
+// A directory holding anything is refused before a run starts, untouched.
+TEST_F(Recorder, RefusesADirectoryThatIsNotEmpty) {
+  mkdir((Directory + "/rec").c_str(), 0755);
+  WriteFile("rec/run-2.txt", "kept");
+  const ProgramResult Result = Record(LOCKBENCH_TINY_PROGRAM, "2");
+  EXPECT_EQ(Result.ExitStatus, 2);
+  EXPECT_NE(Result.Stderr.find("is not empty"), std::string::npos) << Result.Stderr;
+  EXPECT_EQ(Read("run-2.txt"), "kept");
+  EXPECT_NE(access((Directory + "/rec/run-1.txt").c_str(), F_OK), 0);
+}
+
+// Two programs in turns: each keeps its runs in its own folder, one
+// machine.txt names both, and the recording compares the first with the second.
+TEST_F(Recorder, ProgramsTakeTurns) {
+  const std::string Other = Directory + "/lockbench-other";
+  ASSERT_EQ(std::system(("cp " LOCKBENCH_TINY_PROGRAM " '" + Other + "'").c_str()), 0);
+  ProgramOptions Options;
+  Options.Arguments = {
+      "record",      "-n", "2", "-o", Directory + "/rec", "--lockbench", LOCKBENCH_TINY_PROGRAM,
+      "--lockbench", Other};
+  const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  for (const char* Run : {"1-lockbench-tiny/run-1.txt", "1-lockbench-tiny/run-2.txt",
+                          "2-lockbench-other/run-1.txt", "2-lockbench-other/run-2.txt"})
+    EXPECT_EQ(SplitLines(Read(Run)).size(), 81u) << Run;
+  // Each round runs both, in some order.
+  const std::vector<std::string> Notes = SplitLines(Read("runs.txt"));
+  ASSERT_EQ(Notes.size(), 4u);
+  for (std::size_t Round = 0; Round < 2; ++Round) {
+    const std::string Run = "/run-" + std::to_string(Round + 1) + ".txt: ";
+    EXPECT_NE((Notes[2 * Round] + Notes[2 * Round + 1]).find("1-lockbench-tiny" + Run),
+              std::string::npos);
+    EXPECT_NE((Notes[2 * Round] + Notes[2 * Round + 1]).find("2-lockbench-other" + Run),
+              std::string::npos);
+  }
+  const std::string Machine = Read("machine.txt");
+  for (const char* Key : {"program_1: ", "program_1_sha256: ", "program_1_folder: 1-lockbench-tiny",
+                          "program_2: ", "program_2_build_id: ", "report_build: "})
+    EXPECT_NE(Machine.find(std::string("\n") + Key), std::string::npos) << Key;
+
+  const ProgramResult Compared = Tool({"compare", Directory + "/rec"});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  EXPECT_NE(Compared.Stdout.find("A: " + Directory + "/rec/1-lockbench-tiny (2 runs)\n"),
+            std::string::npos)
+      << Compared.Stdout;
+  EXPECT_NE(Compared.Stdout.find("  lockbench: " + Other + "\n"), std::string::npos);
+  const ProgramResult Summary = Tool({"summary", Directory + "/rec"});
+  ASSERT_EQ(Summary.ExitStatus, 0) << Summary.Stderr;
+  EXPECT_NE(Summary.Stdout.find(Directory + "/rec/2-lockbench-other (2 runs)"), std::string::npos);
+  // A view of one sample names the folder to pick.
+  const ProgramResult Csv = Tool({"csv", Directory + "/rec"});
+  EXPECT_EQ(Csv.ExitStatus, 2);
+  EXPECT_NE(Csv.Stderr.find("holds the runs of 2 programs"), std::string::npos);
+}
+
+// A run that keeps both processors busy by itself leaves them quiet: its own
+// processor time, its children's included, is not counted as others'.
+TEST_F(Recorder, OwnProcessorTimeIsNotOthers) {
+  const std::string Fake = FakeLockbench(
+      "BufferSize=256\\n",
+      "spin() { while :; do :; done; }\nspin & A=$!\nspin & B=$!\nsleep 1\nkill $A $B\nwait");
+  const ProgramResult Result = Record(Fake, "1");
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  const std::string Note = Read("runs.txt");
+  const std::size_t Before = Note.find("before it, others took ");
+  const std::size_t At = Note.find("while it ran, others took ");
+  ASSERT_NE(Before, std::string::npos) << Note;
+  ASSERT_NE(At, std::string::npos) << Note;
+  if (std::atof(Note.c_str() + Before + 23) > 25)
+    GTEST_SKIP() << "the machine was busy before the run, so the share tells nothing: " << Note;
+  EXPECT_LT(std::atof(Note.c_str() + At + 26), 50) << Note;
+}
+
 TEST_F(Recorder, FailingLockbenchStopsTheRecordingAndKeepsItsLines) {
   const ProgramResult Result =
       Record(LOCKBENCH_FAULTY_PROGRAM, "3", {"LOCKBENCH_FAIL_THREAD_START=3"});
   EXPECT_EQ(Result.ExitStatus, 1);
-  EXPECT_NE(Result.Stderr.find("lockbench failed in run 1 (exit status 1)"), std::string::npos)
+  EXPECT_NE(Result.Stderr.find("lockbench failed in run 1 of 3 (exit status 1)"), std::string::npos)
       << Result.Stderr;
   EXPECT_EQ(SplitLines(Read("run-1.txt")).back(), "Thread #1 creation failed");
   EXPECT_NE(access((Directory + "/rec/run-2.txt").c_str(), F_OK), 0);
@@ -218,10 +332,11 @@ TEST_F(Recorder, MissingLockbenchIsStatusTwo) {
 TEST_F(Recorder, InterruptKeepsWhatWasWritten) {
   const std::string Fake = FakeLockbench("BufferSize=256\\n", "exec sleep 30");
   ProgramOptions Options;
+  // Past the second's look at the machine before the run.
   Options.Arguments = {"--preserve-status",
                        "-s",
                        "INT",
-                       "1",
+                       "3",
                        LOCKBENCH_REPORT_PROGRAM,
                        "record",
                        "-n",
@@ -259,7 +374,7 @@ TEST_F(Recorder, CompetingLoadMarksTheRunDisturbed) {
     waitpid(Load, nullptr, 0);
   }
   EXPECT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  EXPECT_NE(Result.Stderr.find("run 1 was disturbed"), std::string::npos) << Result.Stderr;
+  EXPECT_NE(Result.Stderr.find("run 1 of 1 was disturbed"), std::string::npos) << Result.Stderr;
   EXPECT_NE(Read("runs.txt").find(": disturbed"), std::string::npos) << Read("runs.txt");
 }
 
