@@ -123,9 +123,11 @@ std::string FormatSampleComparison(const Sample& A, const Sample& B) {
   Text += "\noverall, every cell weighted by how steady it is: ";
   const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB);
   if (Overall && Result.Overall.Test)
-    Text += RatioText(*Overall) + " " + BoundsText(*Overall) + ", " +
-            VerdictText(Result.Overall.Said) + " (" + Plural(Result.Overall.Test->RunsA, "run") +
-            " and " + Plural(Result.Overall.Test->RunsB, "run") + ")\n";
+    Text += RatioText(*Overall) +
+            (Overall->Bounds ? " " + BoundsText(*Overall) + ", " + VerdictText(Result.Overall.Said)
+                             : std::string(", not judged")) +
+            " (" + Plural(Result.Overall.Test->RunsA, "run") + " and " +
+            Plural(Result.Overall.Test->RunsB, "run") + ")\n";
   else
     Text += "n/a: no cell is held by both sides\n";
   if (Result.CellsPossible)
