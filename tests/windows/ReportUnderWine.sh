@@ -73,20 +73,21 @@ for run in 1 2; do
   [ "$(grep -c $'\r$' "rec/run-$run.txt")" -eq 81 ] || fail "rec/run-$run.txt is not a whole report"
 done
 for key in date cpu logical_cpus physical_cores memory os kernel libc virtualisation governor \
-  lockbench lockbench_build; do
+  cpus_allowed cpu_quota lockbench lockbench_size lockbench_sha256 lockbench_build_id report_build; do
   grep -q "^$key: ." rec/machine.txt || fail "machine.txt lacks $key: $(cat rec/machine.txt)"
 done
 grep -q '^lockbench: .*beside.lockbench\.exe' rec/machine.txt || fail "record ran another lockbench"
-[ "$(grep -c '^run-[12]\.txt: load unknown before; other processes took [0-9.]* % of the machine: \(quiet\|disturbed\)$' rec/runs.txt)" -eq 2 ] ||
+grep -q '^lockbench_build_id: PE timestamp [0-9a-f]\{8\}$' rec/machine.txt || fail "no PE timestamp"
+[ "$(grep -c '^run-[12]\.txt: before it, others took [0-9.]* %; while it ran, others took [0-9.]* % of its [0-9]* processors\?: \(quiet\|disturbed\)$' rec/runs.txt)" -eq 2 ] ||
   fail "runs.txt: $(cat rec/runs.txt)"
 check recording summary rec
 status=0
 "$wine" beside/lockbench-report.exe record -n 1 -o rec 2>again.err || status=$?
-[ "$status" -eq 2 ] && grep -q "holds a recording already" again.err || fail "record over a recording"
+[ "$status" -eq 2 ] && grep -q "is not empty" again.err || fail "record over a recording"
 status=0
 LOCKBENCH_FAIL_THREAD_START=3 "$wine" "$report" record -n 2 -o failed --lockbench "$faulty" \
   2>failed.err || status=$?
-[ "$status" -eq 1 ] && grep -q "lockbench failed in run 1 (exit status 1)" failed.err ||
+[ "$status" -eq 1 ] && grep -q "lockbench failed in run 1 of 2 (exit status 1)" failed.err ||
   fail "record of a failing lockbench: exit status $status: $(cat failed.err)"
 [ "$(tail -n 1 failed/run-1.txt | tr -d '\r')" = "Thread #1 creation failed" ] ||
   fail "the failed run's report was not kept"
