@@ -110,8 +110,9 @@ std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::s
     Script += Block + " << EOD\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      const std::optional<Ratio> Shown =
-          DescribeRatio(CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1));
+      const std::vector<RunLogs> CellA = CellRange(LogsA, Index, 1),
+                                 CellB = CellRange(LogsB, Index, 1);
+      const std::optional<Ratio> Shown = DescribeRatio(CellA, CellB, TestShift(CellA, CellB));
       if (!Shown)
         continue;
       const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});

@@ -130,8 +130,8 @@ GateResult Gate(const Sample& A, const Sample& B, double Percent, std::string* W
   return Test->PSlower <= VerdictLevel / 2 ? GateResult::Regression : GateResult::Pass;
 }
 
-std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B) {
-  const std::optional<ShiftTest> Test = TestShift(A, B);
+std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
+                                   const std::optional<ShiftTest>& Test) {
   if (!Test)
     return std::nullopt;
   Ratio Result;

@@ -65,7 +65,9 @@ struct Ratio {
   double Value = 0;
   std::optional<Interval> Bounds;
 };
-std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B);
+// Test is TestShift(A, B), which the caller has most often computed already.
+std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
+                                   const std::optional<ShiftTest>& Test);
 
 // The geometric mean of Cell's milliseconds over the runs that hold it.
 std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::size_t Cell);

@@ -101,8 +101,8 @@ std::string FormatSampleComparison(const Sample& A, const Sample& B) {
         Text += Cell("missing", 8) + "\n";
         continue;
       }
-      const std::optional<Ratio> Shown =
-          DescribeRatio(CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1));
+      const std::optional<Ratio> Shown = DescribeRatio(
+          CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
       if (!Shown) {
         Text += Cell("n/a", 8) + "\n";
         continue;
@@ -113,15 +113,16 @@ std::string FormatSampleComparison(const Sample& A, const Sample& B) {
       Text += Cell(RatioText(*Shown), 8) + Cell(BoundsText(*Shown), 18) + "  " + VerdictText(Said) +
               "\n";
     }
-    const std::optional<Ratio> Mean = DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
-                                                    CellRange(LogsB, Row * MaxThreads, MaxThreads));
+    const std::optional<Ratio> Mean =
+        DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
+                      CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
     if (Mean)
       Text += Cell(Size, 11) + Cell("row", 4) + Cell("weighted", 18) + Cell(RatioText(*Mean), 8) +
               Cell(BoundsText(*Mean), 18) + "  " + VerdictText(Result.Rows[Row].Said) + "\n";
   }
 
   Text += "\noverall, every cell weighted by how steady it is: ";
-  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB);
+  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB, Result.Overall.Test);
   if (Overall && Result.Overall.Test)
     Text += RatioText(*Overall) +
             (Overall->Bounds ? " " + BoundsText(*Overall) + ", " + VerdictText(Result.Overall.Said)
