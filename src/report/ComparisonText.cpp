@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string Plural(std::size_t Count, const char* Noun) {
-  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
-}
-
 std::string RatioText(const Ratio& Shown) {
   return Format("%.3f", Shown.Value);
 }

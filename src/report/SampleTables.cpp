@@ -10,14 +10,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-std::string Plural(std::size_t Count, const char* Noun) {
-  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
-}
-
-} // namespace
-
 std::string DescribeSample(const Sample& Runs, const char* Label) {
   std::string Text =
       std::string(Label) + Runs.Name + " (" + Plural(Runs.Runs.size(), "run") + ")\n";

@@ -33,6 +33,10 @@ std::string Format(const char* Pattern, double Value) {
   return Text;
 }
 
+std::string Plural(std::size_t Count, const char* Noun) {
+  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
+}
+
 std::string Cell(const std::string& Text, std::size_t Width) {
   return std::string(Text.size() < Width ? Width - Text.size() : 1, ' ') + Text;
 }

@@ -21,6 +21,9 @@ std::optional<double> GeometricMean(const std::vector<double>& Values);
 // One number through a printf pattern with a single double.
 std::string Format(const char* Pattern, double Value);
 
+// "1 run", "2 runs": Count and Noun, plural unless Count is 1.
+std::string Plural(std::size_t Count, const char* Noun);
+
 // Right-aligned in Width columns, and never run into the cell before it.
 std::string Cell(const std::string& Text, std::size_t Width);
 
