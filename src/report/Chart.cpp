@@ -26,6 +26,13 @@ std::string ChartTerminal(const std::string& OutputPath) {
   return "";
 }
 
+bool ChartIsWhole(const std::string& End, const std::string& OutputPath) {
+  if (EndsWith(OutputPath, ".png"))
+    return EndsWith(End, std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+  const std::size_t Last = End.find_last_not_of(" \t\r\n");
+  return Last != std::string::npos && EndsWith(End.substr(0, Last + 1), "</svg>");
+}
+
 namespace {
 
 // The terminal, titles, axes and one colour per schedule row.

@@ -23,3 +23,8 @@ std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
 // B against A: per row, the ratio of geometric means against thread count, with a
 // bar over its 95 % interval where both sides have several runs.
 std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal);
+
+// Whether End, the last bytes of a chart written for OutputPath, closes the
+// format: an SVG's "</svg>" (then white space only), a PNG's IEND chunk. A
+// writer that ran out of disk stops short of it, whatever its exit status.
+bool ChartIsWhole(const std::string& End, const std::string& OutputPath);

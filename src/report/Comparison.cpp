@@ -152,3 +152,39 @@ std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::s
     return std::nullopt;
   return std::exp(Sum / Count);
 }
+
+namespace {
+
+struct ZeroCount {
+  std::size_t Zero = 0, Cells = 0;
+};
+
+ZeroCount CountZeroCells(const Sample& Runs) {
+  ZeroCount Count;
+  for (const Report& Run : Runs.Runs)
+    for (const ReportRow& Row : Run.Rows)
+      for (const std::uint32_t Elapsed : Row.Elapsed) {
+        Count.Zero += Elapsed == 0;
+        ++Count.Cells;
+      }
+  return Count;
+}
+
+} // namespace
+
+bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
+  const ZeroCount CountA = CountZeroCells(A), CountB = CountZeroCells(B);
+  const auto MostlyZero = [](const ZeroCount& Count) { return 2 * Count.Zero > Count.Cells; };
+  const auto Describe = [](const char* Side, const ZeroCount& Count) {
+    return std::string(Side) + " took 0 ms in " + std::to_string(Count.Zero) + " of its " +
+           std::to_string(Count.Cells) + " measurements";
+  };
+  if ((MostlyZero(CountA) && CountB.Zero == 0) || (MostlyZero(CountB) && CountA.Zero == 0)) {
+    *Why = "A and B are not runs of the same schedule: " + Describe("A", CountA) + ", " +
+           Describe("B", CountB) +
+           " (lockbench's own schedule takes tens of milliseconds in every cell; the other "
+           "is a test build's)";
+    return false;
+  }
+  return true;
+}

@@ -4,15 +4,18 @@
 // random order each round, so that the machine's drift falls on all alike.
 #include "report/Record.h"
 
+#include "report/Files.h"
 #include "report/MachineShare.h"
+#include "report/Printable.h"
 #include "report/ProgramIdentity.h"
 #include "report/RecordPlatform.h"
+#include "report/ReportFile.h"
+#include "report/Tables.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -34,12 +37,17 @@ const char* const RecordHelp =
     "(1-NAME, 2-NAME, ...), with one machine.txt and runs.txt (in the order run) for all:\n"
     "the way to compare two builds or two locks on one machine ('compare DIR' compares\n"
     "the first program with the second; 'summary DIR' shows each).\n"
+    "Each run's line in runs.txt begins with how it ended: 'good: exit status 0, complete\n"
+    "report', or 'left out: ' and why (its exit status or signal, an incomplete report,\n"
+    "not a report, interrupted); a run left out keeps its file but is never read as a\n"
+    "run. Every file is created new: DIR must be new or empty, and a file or link that\n"
+    "appears in it while recording stops the recording rather than be written through.\n"
     "The lockbench run is the one beside lockbench-report, or PATH. Progress goes to\n"
-    "standard error. Exit status: 0 when every run completed; 1 when a run of lockbench\n"
-    "failed (the recording stops; what was written is kept); 2 on bad usage or when\n"
-    "lockbench cannot be started; 130 when interrupted (Ctrl-C, SIGINT, SIGTERM or\n"
-    "SIGHUP: the finished runs are kept, and the stopped run's file reads as an\n"
-    "incomplete run).\n";
+    "standard error. Exit status: 0 when every run was good; 1 when a run of lockbench\n"
+    "failed (the recording stops; what was written is kept); 2 on bad usage, when\n"
+    "lockbench cannot be started or a file cannot be made; 130 when interrupted\n"
+    "(Ctrl-C, SIGINT, SIGTERM or SIGHUP: passed on to lockbench, which a second request,\n"
+    "or 5 seconds, ends for good; the finished runs are kept, the stopped one is marked).\n";
 
 namespace {
 
@@ -58,18 +66,9 @@ int UsageError(const std::string& Message) {
   return Failure;
 }
 
-std::string ReadWhole(const std::string& Path) {
-  std::ifstream Stream(Path, std::ios::binary);
-  std::ostringstream Content;
-  Content << Stream.rdbuf();
-  return Content.str();
-}
-
-bool WriteText(const std::string& Path, const std::string& Text) {
-  std::ofstream Stream(Path, std::ios::binary);
-  Stream << Text;
-  Stream.flush();
-  return static_cast<bool>(Stream);
+// A message on standard error; names in it are Printable.
+void Say(const std::string& Message) {
+  std::fprintf(stderr, "lockbench-report: record: %s\n", Message.c_str());
 }
 
 // Returns -1 when the arguments make a plan, else the exit status.
@@ -113,24 +112,21 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
 // The directory, new or empty, with a folder per program.
 bool PrepareDirectory(const Plan& Made) {
   std::error_code Error;
+  const std::string Shown = Printable(Made.Directory);
   std::filesystem::create_directory(Made.Directory, Error);
   if (Error) {
-    std::fprintf(stderr, "lockbench-report: record: cannot create %s: %s\n", Made.Directory.c_str(),
-                 Error.message().c_str());
+    Say("cannot create " + Shown + ": " + Error.message());
     return false;
   }
   if (!std::filesystem::is_empty(Made.Directory, Error) || Error) {
-    std::fprintf(stderr,
-                 "lockbench-report: record: %s is not empty: a recording goes into a new or "
-                 "empty directory, so that nothing in it is overwritten or mixed in\n",
-                 Made.Directory.c_str());
+    Say(Shown + " is not empty: a recording goes into a new or empty directory, so that "
+                "nothing in it is overwritten or mixed in");
     return false;
   }
   for (const std::string& Folder : Made.Folders)
     if (!Folder.empty() &&
         !std::filesystem::create_directory(std::filesystem::path(Made.Directory) / Folder, Error)) {
-      std::fprintf(stderr, "lockbench-report: record: cannot create %s/%s: %s\n",
-                   Made.Directory.c_str(), Folder.c_str(), Error.message().c_str());
+      Say("cannot create " + Shown + "/" + Printable(Folder) + ": " + Error.message());
       return false;
     }
   return true;
@@ -177,21 +173,22 @@ std::string Clock(double Seconds) {
   return Text;
 }
 
-// Where the run is: the last line lockbench wrote.
-std::string Position(const std::string& Report) {
+// Where the run is: the last line lockbench wrote, from the end of its file
+// (a run that writes megabytes of something else costs no more).
+std::string Position(const std::string& Path) {
   std::string Size = "?", Threads = "0";
-  std::istringstream Lines(Report);
+  std::istringstream Lines(ReadFileEnd(Path, 4096));
   for (std::string Line; std::getline(Lines, Line);) {
     if (!Line.empty() && Line.back() == '\r')
       Line.pop_back();
-    if (Line.rfind("BufferSize=", 0) == 0) {
+    if (Line.rfind("BufferSize=", 0) == 0 && Line.size() < 24) {
       Size = Line.substr(11);
       Threads = "0";
     } else if (Line.rfind("NumThread=", 0) == 0) {
-      Threads = Line.substr(10, Line.find('\t') - 10);
+      Threads = Line.substr(10, std::min<std::size_t>(Line.find('\t'), 12) - 10);
     }
   }
-  return "BufferSize=" + Size + ", " + Threads + "/8 done";
+  return Printable("BufferSize=" + Size + ", " + Threads + "/8 done");
 }
 
 // A progress line rewritten in place: the new text over the old, padded,
@@ -214,8 +211,6 @@ struct Progress {
   std::size_t Shown = 0;
 };
 
-enum class Outcome { Finished, Failed, Interrupted, Broken };
-
 void ShowRunning(const std::string& Label, const std::string& Path, double Elapsed,
                  Progress* Seen) {
   const std::string Left = Seen->Done > 0
@@ -225,46 +220,91 @@ void ShowRunning(const std::string& Label, const std::string& Path, double Elaps
                                            Elapsed) +
                                      " left"
                                : "time left known after the first run";
-  ShowProgress(Label + ": " + Position(ReadWhole(Path)) + ", " + Clock(Seen->Spent + Elapsed) +
-                   " spent, " + Left,
+  ShowProgress(Label + ": " + Position(Path) + ", " + Clock(Seen->Spent + Elapsed) + " spent, " +
+                   Left,
                &Seen->Shown);
 }
 
-// Runs Program once, its report going to Path, and waits for it, passing a
-// stop request on.
-Outcome RunOnce(const std::string& Program, const std::string& Path, const std::string& Label,
-                Progress* Seen, RunEnd* End, double* Elapsed) {
-  std::string Reason;
+// How long a stopped run has to end before it is ended for good.
+constexpr double GraceSeconds = 5;
+
+// Waits for a started run, passing the user's stop requests on: the first as
+// it came, the second, or the end of the grace period, for good. False when
+// the run cannot be watched.
+bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& Path,
+              Progress* Seen, RunEnd* End) {
   const auto Start = std::chrono::steady_clock::now();
-  LockbenchRun* Child = StartLockbench(Program, Path, &Reason);
-  if (Child == nullptr) {
-    std::fprintf(stderr, "lockbench-report: record: cannot start %s: %s\n", Program.c_str(),
-                 Reason.c_str());
-    return Outcome::Broken;
-  }
-  bool Forwarded = false;
+  int Passed = 0;
+  auto Stopped = Start;
   for (;;) {
+    std::string Reason;
     if (!PollLockbench(Child, End, &Reason)) {
-      std::fprintf(stderr, "lockbench-report: record: cannot wait for lockbench: %s\n",
-                   Reason.c_str());
-      return Outcome::Broken;
+      StopLockbench(Child, true);
+      Say("cannot wait for lockbench: " + Reason);
+      return false;
     }
     if (End->Finished)
       break;
-    if (StopRequested() && !Forwarded) {
-      StopLockbench(Child);
-      Forwarded = true;
+    const int Requests = StopRequests();
+    if (Requests > 0 && Passed == 0) {
+      StopLockbench(Child, false);
+      Stopped = std::chrono::steady_clock::now();
+      Passed = 1;
+    } else if (Passed == 1 && Requests > 1) {
+      Say("a second stop request: lockbench is ended at once");
+      StopLockbench(Child, true);
+      Passed = 2;
+    } else if (Passed == 1 && SecondsSince(Stopped) > GraceSeconds) {
+      Say("lockbench did not stop within " + Clock(GraceSeconds) + " of the request: it is ended");
+      StopLockbench(Child, true);
+      Passed = 2;
     }
     if (Seen->Terminal)
       ShowRunning(Label, Path, SecondsSince(Start), Seen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(Passed > 0 ? 50 : 250));
   }
-  *Elapsed = SecondsSince(Start);
   if (Seen->Terminal)
     ShowProgress("", &Seen->Shown);
-  if (StopRequested())
-    return Outcome::Interrupted;
-  return End->Normal && End->Status == 0 ? Outcome::Finished : Outcome::Failed;
+  return true;
+}
+
+// How a run ended, as its line in runs.txt begins, and whether it is good.
+struct RunOutcome {
+  bool Good = false;
+  bool Interrupted = false;
+  std::string Ended;  // "exit status 1", "ended by signal 9"
+  std::string Report; // "complete report", "not a report (...)"
+};
+
+std::string ReportState(const std::string& Path) {
+  const FileRead File = ReadRegularFile(Path, ReportSizeLimit);
+  if (File.Status == ReadStatus::TooLarge)
+    return "not a report (larger than " + std::to_string(ReportSizeLimit / 1024) + " KiB)";
+  if (File.Status != ReadStatus::Ok)
+    return "unreadable report (" + File.Problem + ")";
+  const ParseResult Read = ReadReportBytes(File.Bytes);
+  if (!Read.Ok)
+    return "not a report (line " + std::to_string(Read.Line) + ": " + Read.Error + ")";
+  if (Read.Parsed.Complete)
+    return "complete report";
+  std::string Where = Read.Parsed.Stopped;
+  if (Where.rfind("incomplete run: ", 0) == 0)
+    Where = Where.substr(16);
+  return "incomplete report (" + Where + ")";
+}
+
+RunOutcome JudgeRun(const RunEnd& End, const std::string& Path) {
+  RunOutcome Outcome;
+  Outcome.Interrupted = StopRequests() > 0;
+  Outcome.Ended = (End.Normal ? "exit status " : "ended by signal ") + std::to_string(End.Status);
+  if (Outcome.Interrupted)
+    Outcome.Ended = "interrupted (" + Outcome.Ended + ")";
+  Outcome.Report = Printable(ReportState(Path));
+  // The note's fields are split at ';'.
+  std::replace(Outcome.Report.begin(), Outcome.Report.end(), ';', ',');
+  Outcome.Good =
+      !Outcome.Interrupted && End.Normal && End.Status == 0 && Outcome.Report == "complete report";
+  return Outcome;
 }
 
 std::string Percent(double Share) {
@@ -298,103 +338,133 @@ std::vector<std::size_t> RoundOrder(std::size_t Programs, std::mt19937_64& Rando
   return Order;
 }
 
-} // namespace
-
-int RunRecord(const std::vector<std::string>& Arguments) {
+// The recording as it goes: its plan, where it stands, and runs.txt, open
+// from the start so that each run's line is added, never rewritten.
+struct Recording {
   Plan Made;
-  if (const int Status = ParseArguments(Arguments, &Made); Status >= 0)
-    return Status;
+  Progress Seen;
+  NewFile* Notes = nullptr;
+};
+
+constexpr int Continue = -1;
+
+// One run of one program: a second's look at the machine, the run, its
+// outcome and its line in runs.txt. Continue, or the exit status.
+int RecordRun(Recording* Being, std::size_t Program, long Round) {
+  const Plan& Made = Being->Made;
+  const std::string& Folder = Made.Folders[Program];
+  const std::string Name =
+      (Folder.empty() ? "" : Folder + "/") + "run-" + std::to_string(Round) + ".txt";
+  const std::string Path = Made.Directory + "/" + Name;
+  const std::string Label = "run " + std::to_string(Round) + " of " + std::to_string(Made.Count) +
+                            (Folder.empty() ? "" : " of " + Folder);
+  const std::string Kept =
+      Plural(Being->Seen.Done, "finished run") + " kept in " + Printable(Made.Directory);
+
+  // A second's look at the processors before the run, while this program
+  // sleeps: whatever is busy then is someone else.
+  const MachineTime Quiet = ReadMachineTime();
+  const auto QuietStart = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const MachineTime Before = ReadMachineTime();
+  const RunShare Earlier = ShareOfOthers(Quiet, Before, 0, SecondsSince(QuietStart));
+  if (StopRequests() > 0) {
+    Say("interrupted before " + Label + ": " + Kept);
+    return Interrupted;
+  }
+
+  std::string Reason;
+  const auto Start = std::chrono::steady_clock::now();
+  LockbenchRun* Child = StartLockbench(Made.Programs[Program], Path, &Reason);
+  if (Child == nullptr) {
+    Say("cannot start " + Printable(Made.Programs[Program]) + " for " + Printable(Name) + ": " +
+        Reason);
+    return Failure;
+  }
+  RunEnd End;
+  if (!WatchRun(Child, Label, Path, &Being->Seen, &End))
+    return Failure;
+  const double Elapsed = SecondsSince(Start);
+  const MachineTime After = ReadMachineTime();
+  const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime, Elapsed);
+  const RunOutcome Outcome = JudgeRun(End, Path);
+
+  const std::string Line = Printable(Name) + ": " + (Outcome.Good ? "good: " : "left out: ") +
+                           Outcome.Ended + ", " + Outcome.Report + "; " +
+                           QuietNote(Earlier, During, After.Processors) + "\n";
+  if (!WriteNewFile(Being->Notes, Line, &Reason)) {
+    Say("cannot write " + Printable(Made.Directory) + "/runs.txt: " + Reason);
+    return Failure;
+  }
+  if (Outcome.Interrupted) {
+    Say("interrupted in " + Label + ": " + Kept + "; " + Printable(Name) +
+        " holds the stopped run's lines, marked in runs.txt");
+    return Interrupted;
+  }
+  if (!Outcome.Good) {
+    Say("lockbench failed in " + Label + " (" + Outcome.Ended + "): " + Outcome.Report +
+        "; the recording stops, " + Printable(Path) + " keeps what it wrote, left out in runs.txt");
+    return 1;
+  }
+  if (Disturbed(During))
+    Say(Label + " was disturbed: others took " + Percent(During.Others + During.Steal) +
+        " of its processors while it ran");
+  ++Being->Seen.Done;
+  Being->Seen.Spent += Elapsed;
+  std::fprintf(stderr, "%s done in %s\n", Label.c_str(), Clock(Elapsed).c_str());
+  return Continue;
+}
+
+// machine.txt, written once, and runs.txt, opened for the runs' lines.
+bool StartFiles(Recording* Being) {
+  const std::string Directory = Printable(Being->Made.Directory);
+  std::string Problem;
+  NewFile* Machine = CreateNewFile(Being->Made.Directory + "/machine.txt", &Problem);
+  if (Machine == nullptr || !WriteNewFile(Machine, MachineFacts(Being->Made), &Problem) ||
+      !CloseNewFile(Machine, &Problem)) {
+    Say("cannot write " + Directory + "/machine.txt: " + Problem);
+    return false;
+  }
+  Being->Notes = CreateNewFile(Being->Made.Directory + "/runs.txt", &Problem);
+  if (Being->Notes == nullptr) {
+    Say("cannot create " + Directory + "/runs.txt: " + Problem);
+    return false;
+  }
+  return true;
+}
+
+bool CanRunAll(const Plan& Made) {
   for (const std::string& Program : Made.Programs) {
     std::string Reason;
     if (!CanRun(Program, &Reason)) {
-      std::fprintf(stderr,
-                   "lockbench-report: record: cannot run %s: %s (name one with --lockbench)\n",
-                   Program.c_str(), Reason.c_str());
-      return Failure;
+      Say("cannot run " + Printable(Program) + ": " + Reason + " (name one with --lockbench)");
+      return false;
     }
   }
-  if (!PrepareDirectory(Made))
-    return Failure;
-  if (!WriteText(Made.Directory + "/machine.txt", MachineFacts(Made))) {
-    std::fprintf(stderr, "lockbench-report: record: cannot write %s/machine.txt\n",
-                 Made.Directory.c_str());
-    return Failure;
-  }
+  return true;
+}
 
+} // namespace
+
+int RunRecord(const std::vector<std::string>& Arguments) {
+  Recording Being;
+  if (const int Status = ParseArguments(Arguments, &Being.Made); Status >= 0)
+    return Status;
+  if (!CanRunAll(Being.Made) || !PrepareDirectory(Being.Made) || !StartFiles(&Being))
+    return Failure;
   CatchStopRequests();
-  Progress Seen;
-  Seen.Terminal = StandardErrorIsTerminal();
-  Seen.Total = Made.Count * static_cast<long>(Made.Programs.size());
+  Being.Seen.Terminal = StandardErrorIsTerminal();
+  Being.Seen.Total = Being.Made.Count * static_cast<long>(Being.Made.Programs.size());
   std::mt19937_64 Random(std::random_device{}());
-  std::string Notes;
-  const auto KeepNotes = [&] { return WriteText(Made.Directory + "/runs.txt", Notes); };
-
-  for (long Round = 1; Round <= Made.Count; ++Round)
-    for (const std::size_t Program : RoundOrder(Made.Programs.size(), Random)) {
-      const std::string& Folder = Made.Folders[Program];
-      const std::string Name =
-          (Folder.empty() ? "" : Folder + "/") + "run-" + std::to_string(Round) + ".txt";
-      const std::string Path = Made.Directory + "/" + Name;
-      const std::string Label = "run " + std::to_string(Round) + " of " +
-                                std::to_string(Made.Count) +
-                                (Folder.empty() ? "" : " of " + Folder);
-
-      // A second's look at the processors before the run, while this
-      // program sleeps: whatever is busy then is someone else.
-      const MachineTime Quiet = ReadMachineTime();
-      const auto QuietStart = std::chrono::steady_clock::now();
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      const MachineTime Before = ReadMachineTime();
-      const RunShare Earlier = ShareOfOthers(Quiet, Before, 0, SecondsSince(QuietStart));
-      RunEnd End;
-      double Elapsed = 0;
-      if (StopRequested()) {
-        KeepNotes();
-        std::fprintf(stderr,
-                     "lockbench-report: record: interrupted before %s: %ld finished run%s kept "
-                     "in %s\n",
-                     Label.c_str(), Seen.Done, Seen.Done == 1 ? "" : "s", Made.Directory.c_str());
-        return Interrupted;
-      }
-      const Outcome Ended = RunOnce(Made.Programs[Program], Path, Label, &Seen, &End, &Elapsed);
-      if (Ended == Outcome::Interrupted) {
-        KeepNotes();
-        std::fprintf(stderr,
-                     "lockbench-report: record: interrupted in %s: %ld finished run%s kept in "
-                     "%s; %s holds the stopped run's lines\n",
-                     Label.c_str(), Seen.Done, Seen.Done == 1 ? "" : "s", Made.Directory.c_str(),
-                     Name.c_str());
-        return Interrupted;
-      }
-      if (Ended == Outcome::Broken) {
-        KeepNotes();
-        return Failure;
-      }
-      if (Ended == Outcome::Failed) {
-        KeepNotes();
-        std::fprintf(stderr,
-                     "lockbench-report: record: lockbench failed in %s (%s %lu); the recording "
-                     "stops, %s keeps what it wrote\n",
-                     Label.c_str(), End.Normal ? "exit status" : "signal", End.Status,
-                     Path.c_str());
-        return 1;
-      }
-      const MachineTime After = ReadMachineTime();
-      const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime, Elapsed);
-      Notes += Name + ": " + QuietNote(Earlier, During, After.Processors) + "\n";
-      if (Disturbed(During))
-        std::fprintf(stderr,
-                     "lockbench-report: record: %s was disturbed: others took %s of its "
-                     "processors while it ran\n",
-                     Label.c_str(), Percent(During.Others + During.Steal).c_str());
-      if (!KeepNotes()) {
-        std::fprintf(stderr, "lockbench-report: record: cannot write %s/runs.txt\n",
-                     Made.Directory.c_str());
-        return Failure;
-      }
-      ++Seen.Done;
-      Seen.Spent += Elapsed;
-      std::fprintf(stderr, "%s done in %s\n", Label.c_str(), Clock(Elapsed).c_str());
-    }
-  return 0;
+  int Status = Continue;
+  for (long Round = 1; Round <= Being.Made.Count && Status == Continue; ++Round)
+    for (const std::size_t Program : RoundOrder(Being.Made.Programs.size(), Random))
+      if (Status == Continue)
+        Status = RecordRun(&Being, Program, Round);
+  std::string Problem;
+  if (!CloseNewFile(Being.Notes, &Problem) && Status == Continue) {
+    Say("cannot write " + Printable(Being.Made.Directory) + "/runs.txt: " + Problem);
+    return Failure;
+  }
+  return Status == Continue ? 0 : Status;
 }

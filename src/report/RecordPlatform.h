@@ -31,16 +31,19 @@ std::vector<std::pair<std::string, std::string>> PlatformRunLimits();
 
 bool StandardErrorIsTerminal();
 
-// From now on an interrupt (Ctrl-C, SIGINT, SIGTERM) sets a flag instead of
-// ending this process.
+// From now on a stop request (Ctrl-C, SIGINT, SIGTERM, SIGHUP; a signal
+// ignored when this process started stays ignored, as nohup and background
+// jobs expect) is counted instead of ending this process.
 void CatchStopRequests();
-bool StopRequested();
+int StopRequests();
 
 // A run of lockbench, its standard output going to a file.
 struct LockbenchRun;
 
 // Starts Program with standard input empty and standard output in
-// OutputPath (created or emptied). Null on failure, with the reason.
+// OutputPath, created new (never an existing file, never through a link), in
+// a process group of its own with the default response to signals. Null on
+// failure, with the reason; then OutputPath is not left behind.
 LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
                              std::string* Reason);
 
@@ -52,8 +55,10 @@ struct RunEnd {
 };
 
 // Whether the run has ended, without waiting. False when that cannot be
-// learnt, with the reason. After a finished run the LockbenchRun is freed.
+// learnt, with the reason. After a finished run the LockbenchRun is freed;
+// once a stop was requested, whatever the run started is ended with it.
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason);
 
-// Passes the user's stop request on to the run.
-void StopLockbench(LockbenchRun* Run);
+// Passes the user's stop request on to the run and all it started; ForGood
+// ends them without a chance to finish.
+void StopLockbench(LockbenchRun* Run, bool ForGood);

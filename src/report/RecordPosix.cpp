@@ -1,7 +1,9 @@
-// Recording runs on POSIX systems: posix_spawn and wait4 for lockbench, /proc
-// for the machine's CPU time and facts (Linux; elsewhere they read as
-// unknown), signals for the user's stop request.
+// Recording runs on POSIX systems: posix_spawn and wait4 for lockbench, in a
+// process group of its own that stop requests are passed to; /proc for the
+// machine's CPU time and facts (Linux; elsewhere they read as unknown).
 #include "report/RecordPlatform.h"
+
+#include "report/Files.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -17,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -30,16 +31,16 @@ struct LockbenchRun {
 namespace {
 
 volatile std::sig_atomic_t StopSignal = 0;
+volatile std::sig_atomic_t StopCount = 0;
 
 void OnStop(int Signal) {
   StopSignal = Signal;
+  StopCount = StopCount + 1;
 }
 
+// A system file such as /proc/stat: empty when it cannot be read.
 std::string ReadWhole(const std::string& Path) {
-  std::ifstream Stream(Path, std::ios::binary);
-  std::ostringstream Content;
-  Content << Stream.rdbuf();
-  return Content.str();
+  return ReadRegularFile(Path, 1 << 20).Bytes;
 }
 
 // The value of the first "Key<spaces>: value" line in Text.
@@ -210,34 +211,65 @@ bool StandardErrorIsTerminal() {
 }
 
 void CatchStopRequests() {
-  struct sigaction Stop {};
-  Stop.sa_handler = OnStop;
-  sigaction(SIGINT, &Stop, nullptr);
-  sigaction(SIGTERM, &Stop, nullptr);
-  sigaction(SIGHUP, &Stop, nullptr);
+  for (const int Signal : {SIGINT, SIGHUP, SIGTERM}) {
+    struct sigaction Old {};
+    if (Signal != SIGTERM && sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction Stop {};
+    Stop.sa_handler = OnStop;
+    sigaction(Signal, &Stop, nullptr);
+  }
 }
 
-bool StopRequested() {
-  return StopSignal != 0;
+int StopRequests() {
+  return StopCount;
 }
 
 LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
                              std::string* Reason) {
+  const int Output = open(OutputPath.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (Output < 0) {
+    *Reason = "cannot create it: " + std::string(std::strerror(errno));
+    return nullptr;
+  }
   posix_spawn_file_actions_t Actions;
+  posix_spawnattr_t Attributes;
   int Error = posix_spawn_file_actions_init(&Actions);
   if (Error == 0)
     Error = posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (Error == 0)
-    Error = posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutputPath.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    Error = posix_spawn_file_actions_adddup2(&Actions, Output, STDOUT_FILENO);
+  const bool HasAttributes = Error == 0 && (Error = posix_spawnattr_init(&Attributes)) == 0;
+  // Its own process group, so that a stop reaches all it started; and the
+  // signals' default actions, whatever this process ignored or caught.
+  sigset_t Default, Empty;
+  sigemptyset(&Default);
+  sigemptyset(&Empty);
+  for (const int Signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+    sigaddset(&Default, Signal);
+  if (Error == 0)
+    Error = posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                                      POSIX_SPAWN_SETSIGMASK);
+  if (Error == 0)
+    Error = posix_spawnattr_setpgroup(&Attributes, 0);
+  if (Error == 0)
+    Error = posix_spawnattr_setsigdefault(&Attributes, &Default);
+  if (Error == 0)
+    Error = posix_spawnattr_setsigmask(&Attributes, &Empty);
   std::vector<char> Name(Program.begin(), Program.end());
   Name.push_back('\0');
   char* Argv[] = {Name.data(), nullptr};
   pid_t Child = 0;
   if (Error == 0)
-    Error = posix_spawn(&Child, Name.data(), &Actions, nullptr, Argv, environ);
+    Error = posix_spawn(&Child, Name.data(), &Actions, &Attributes, Argv, environ);
+  if (HasAttributes)
+    posix_spawnattr_destroy(&Attributes);
   posix_spawn_file_actions_destroy(&Actions);
+  close(Output);
   if (Error != 0) {
+    // The file is this process's own, made a moment ago: no run, no file.
+    unlink(OutputPath.c_str());
     *Reason = std::strerror(Error);
     return nullptr;
   }
@@ -245,18 +277,33 @@ LockbenchRun* StartLockbench(const std::string& Program, const std::string& Outp
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
-  int Status = 0;
-  struct rusage Usage {};
-  pid_t Done;
-  while ((Done = wait4(Run->Child, &Status, WNOHANG, &Usage)) < 0 && errno == EINTR) {
+  // Looked at first, not collected: while it is a zombie its process group
+  // number cannot be reused, so what it started can still be ended.
+  siginfo_t Seen{};
+  int Looked;
+  while ((Looked = waitid(P_PID, static_cast<id_t>(Run->Child), &Seen,
+                          WEXITED | WNOHANG | WNOWAIT)) < 0 &&
+         errno == EINTR) {
   }
-  if (Done < 0) {
+  if (Looked < 0) {
     *Reason = std::strerror(errno);
     return false;
   }
-  End->Finished = Done == Run->Child;
+  End->Finished = Seen.si_pid == Run->Child;
   if (!End->Finished)
     return true;
+  // A stopped run leaves nothing it started behind.
+  if (StopCount > 0)
+    kill(-Run->Child, SIGKILL);
+  int Status = 0;
+  struct rusage Usage {};
+  pid_t Done;
+  while ((Done = wait4(Run->Child, &Status, 0, &Usage)) < 0 && errno == EINTR) {
+  }
+  if (Done != Run->Child) {
+    *Reason = std::strerror(errno);
+    return false;
+  }
   End->Normal = WIFEXITED(Status);
   End->Status = static_cast<unsigned long>(End->Normal ? WEXITSTATUS(Status) : WTERMSIG(Status));
   End->OwnCpuTime = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
@@ -265,6 +312,6 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   return true;
 }
 
-void StopLockbench(LockbenchRun* Run) {
-  kill(Run->Child, StopSignal != 0 ? StopSignal : SIGTERM);
+void StopLockbench(LockbenchRun* Run, bool ForGood) {
+  kill(-Run->Child, ForGood ? SIGKILL : StopSignal != 0 ? StopSignal : SIGTERM);
 }

@@ -1,6 +1,7 @@
-// Recording runs on Windows: CreateProcess for lockbench, GetSystemTimes for
-// the machine's CPU time, the registry and system calls for its facts, a
-// console control handler for Ctrl-C.
+// Recording runs on Windows: CreateProcess for lockbench, in a job object
+// that ends whatever it started with it; GetSystemTimes for the machine's CPU
+// time, the registry and system calls for its facts, a console control
+// handler for Ctrl-C.
 #include "report/RecordPlatform.h"
 
 #include "windows/StartProcess.h"
@@ -23,17 +24,33 @@
 
 struct LockbenchRun {
   HANDLE Process;
+  HANDLE Job;
 };
 
 namespace {
 
-std::atomic<bool> Stop{false};
+std::atomic<int> Stops{0};
 
 BOOL WINAPI OnControl(DWORD Event) {
   if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
     return FALSE;
-  Stop = true;
+  ++Stops;
   return TRUE;
+}
+
+// A job that ends its processes when its last handle closes, this process's
+// end included.
+HANDLE KillingJob() {
+  const HANDLE Job = CreateJobObjectA(nullptr, nullptr);
+  if (Job == nullptr)
+    return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limits = {};
+  Limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &Limits, sizeof Limits)) {
+    CloseHandle(Job);
+    return nullptr;
+  }
+  return Job;
 }
 
 std::string ErrorText(DWORD Error) {
@@ -226,35 +243,45 @@ void CatchStopRequests() {
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-bool StopRequested() {
-  return Stop;
+int StopRequests() {
+  return Stops;
 }
 
 LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
                              std::string* Reason) {
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
+  // CREATE_NEW: never an existing file, nor through a link of that name.
   const HANDLE Output = CreateFileA(OutputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherited,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (Output == INVALID_HANDLE_VALUE) {
-    *Reason = "cannot create " + OutputPath + ": " + ErrorText(GetLastError());
+    *Reason = "cannot create it: " + ErrorText(GetLastError());
     return nullptr;
   }
   const HANDLE Input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    &Inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (Input == INVALID_HANDLE_VALUE) {
-    *Reason = "cannot open NUL: " + ErrorText(GetLastError());
-    CloseHandle(Output);
-    return nullptr;
+  DWORD Error = Input == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  const HANDLE Job = Error == 0 ? KillingJob() : nullptr;
+  if (Error == 0 && Job == nullptr)
+    Error = GetLastError();
+  const HANDLE Process = Error == 0 ? StartProcess(Program, Input, Output, &Error) : nullptr;
+  if (Process != nullptr && !AssignProcessToJobObject(Job, Process)) {
+    Error = GetLastError();
+    TerminateProcess(Process, 1);
+    WaitForSingleObject(Process, INFINITE);
+    CloseHandle(Process);
   }
-  DWORD Error = 0;
-  const HANDLE Process = StartProcess(Program, Input, Output, &Error);
   CloseHandle(Output);
-  CloseHandle(Input);
-  if (Process == nullptr) {
+  if (Input != INVALID_HANDLE_VALUE)
+    CloseHandle(Input);
+  if (Error != 0) {
+    if (Job != nullptr)
+      CloseHandle(Job);
+    // The file is this process's own, made a moment ago: no run, no file.
+    DeleteFileA(OutputPath.c_str());
     *Reason = ErrorText(Error);
     return nullptr;
   }
-  return new LockbenchRun{Process};
+  return new LockbenchRun{Process, Job};
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
@@ -275,11 +302,14 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   End->Status = Status;
   End->OwnCpuTime = Seconds(Kernel) + Seconds(User);
   CloseHandle(Run->Process);
+  CloseHandle(Run->Job); // and with it anything the run left running
   delete Run;
   return true;
 }
 
-void StopLockbench(LockbenchRun* Run) {
-  // A console's Ctrl-C reaches lockbench too; this covers a run without one.
-  TerminateProcess(Run->Process, 130);
+void StopLockbench(LockbenchRun* Run, bool ForGood) {
+  // A console's Ctrl-C reaches lockbench too, and ends it; this covers a run
+  // without one, or one that did not end.
+  (void)ForGood;
+  TerminateJobObject(Run->Job, 130);
 }

@@ -5,6 +5,7 @@
 #include "report/Chart.h"
 #include "report/Comparison.h"
 #include "report/ComparisonText.h"
+#include "report/Printable.h"
 #include "report/Record.h"
 #include "report/ReportFile.h"
 #include "report/ReportPlatform.h"
@@ -26,9 +27,10 @@
 namespace {
 
 constexpr int Success = 0;
-constexpr int Regression = 1;  // compare --fail-above found B slower
-constexpr int Failure = 2;     // bad input, bad usage, or nothing could be produced
-constexpr int CannotJudge = 3; // compare --fail-above: the sample cannot show a regression
+constexpr int Regression = 1;    // compare --fail-above found B slower
+constexpr int Failure = 2;       // bad input, bad usage, or nothing could be produced
+constexpr int CannotJudge = 3;   // compare --fail-above: the sample cannot show a regression
+constexpr int Interrupted = 130; // a chart stopped by Ctrl-C, SIGINT, SIGTERM or SIGHUP
 
 const char* const Usage =
     "usage: lockbench-report COMMAND [ARGUMENTS]\n"
@@ -119,12 +121,27 @@ int UsageError(const std::string& Message) {
 }
 
 int WriteOutput(const std::string& Text) {
+  if (StandardOutputWasClosed()) {
+    std::fprintf(stderr, "lockbench-report: standard output is closed: nothing written\n");
+    return Failure;
+  }
   if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "lockbench-report: cannot write to standard output: %s\n",
                  std::strerror(errno));
     return Failure;
   }
   return Success;
+}
+
+// Draws a chart; the exit status.
+int Draw(const std::string& Script, const std::string& Output) {
+  std::string Problem;
+  const ChartOutcome Drawn = DrawChart(Script, Output, &Problem);
+  if (Drawn != ChartOutcome::Drawn)
+    std::fprintf(stderr, "lockbench-report: %s\n", Printable(Problem).c_str());
+  return Drawn == ChartOutcome::Drawn         ? Success
+         : Drawn == ChartOutcome::Interrupted ? Interrupted
+                                              : Failure;
 }
 
 void NoteIncomplete(const Sample& Runs) {
@@ -161,14 +178,14 @@ int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
   } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
     return Failure;
   }
-  if (!Output.empty()) {
-    const std::string Problem =
-        DrawChart(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
-    if (!Problem.empty()) {
-      std::fprintf(stderr, "lockbench-report: %s\n", Problem.c_str());
-      return Failure;
-    }
+  if (std::string Why; !SameSchedule(A, B, &Why)) {
+    std::fprintf(stderr, "lockbench-report: compare: %s\n", Why.c_str());
+    return Failure;
   }
+  if (!Output.empty())
+    if (const int Status = Draw(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
+        Status != Success)
+      return Status;
   if (A.Runs.size() == 1 && B.Runs.size() == 1 && !FailAbove)
     return WriteOutput(FormatComparison(A.Runs[0], A.Name, B.Runs[0], B.Name));
   const int Written = WriteOutput(FormatSampleComparison(A, B));
@@ -189,8 +206,12 @@ int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
   return Success;
 }
 
+// A single report's own table; a recording, even of one run, keeps its
+// machine's facts and notes.
 std::string Summary(const Sample& Runs) {
-  return Runs.Runs.size() == 1 ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs);
+  const bool Plain = Runs.Runs.size() == 1 && Runs.Machine.empty() && Runs.RunNotes.empty() &&
+                     Runs.LeftOut.empty();
+  return Plain ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs);
 }
 
 // A recording of several programs: each one's summary in turn.
@@ -289,13 +310,8 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
 
   NoteIncomplete(Runs);
   const std::string Terminal = ChartTerminal(Output);
-  const std::string Problem = DrawChart(
-      One ? ChartScript(Runs.Runs[0], Terminal) : SampleChartScript(Runs, Terminal), Output);
-  if (!Problem.empty()) {
-    std::fprintf(stderr, "lockbench-report: %s\n", Problem.c_str());
-    return Failure;
-  }
-  return Success;
+  return Draw(One ? ChartScript(Runs.Runs[0], Terminal) : SampleChartScript(Runs, Terminal),
+              Output);
 }
 
 int Main(const std::vector<std::string>& Arguments) {

@@ -2,6 +2,9 @@
 // a pipe; the chart is written to a temporary file beside the target.
 #include "report/ReportPlatform.h"
 
+#include "report/Chart.h"
+#include "report/Files.h"
+
 #include "windows/StartProcess.h"
 #include "windows/SystemErrorText.h"
 
@@ -11,10 +14,20 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+std::atomic<bool> Interrupted{false};
+
+BOOL WINAPI OnControl(DWORD Event) {
+  if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
+    return FALSE;
+  Interrupted = true;
+  return TRUE;
+}
 
 std::string SystemError(const std::string& What, DWORD Error) {
   char Reason[320];
@@ -66,45 +79,69 @@ bool WriteAll(HANDLE Pipe, const std::string& Text) {
 }
 
 // Runs gnuplot with Script on its standard input and Output as its standard
-// output, and waits for it. Empty on success.
-std::string RunGnuplot(const std::string& Script, HANDLE Output) {
+// output, and waits for it; an interrupt ends it.
+ChartOutcome RunGnuplot(const std::string& Script, HANDLE Output, std::string* Problem) {
   const std::string Gnuplot = FindGnuplot();
-  if (Gnuplot.empty())
-    return "gnuplot not found: install gnuplot for Windows (gnuplot.info) and put the folder "
-           "holding gnuplot.exe on PATH";
+  if (Gnuplot.empty()) {
+    *Problem = "gnuplot not found: install gnuplot for Windows (gnuplot.info) and put the folder "
+               "holding gnuplot.exe on PATH";
+    return ChartOutcome::Failed;
+  }
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
   HANDLE Read = nullptr, Write = nullptr;
-  if (!CreatePipe(&Read, &Write, &Inherited, 0))
-    return SystemError("cannot start gnuplot", GetLastError());
+  if (!CreatePipe(&Read, &Write, &Inherited, 0)) {
+    *Problem = SystemError("cannot start gnuplot", GetLastError());
+    return ChartOutcome::Failed;
+  }
   // Only the reading end goes to gnuplot, or it would never see the end.
   if (!SetHandleInformation(Write, HANDLE_FLAG_INHERIT, 0)) {
-    const DWORD Error = GetLastError();
+    *Problem = SystemError("cannot start gnuplot", GetLastError());
     CloseHandle(Read);
     CloseHandle(Write);
-    return SystemError("cannot start gnuplot", Error);
+    return ChartOutcome::Failed;
   }
   DWORD StartError = 0;
   const HANDLE Process = StartProcess(Gnuplot, Read, Output, &StartError);
   CloseHandle(Read);
   if (Process == nullptr) {
     CloseHandle(Write);
-    return SystemError("cannot start " + Gnuplot, StartError);
+    *Problem = SystemError("cannot start " + Gnuplot, StartError);
+    return ChartOutcome::Failed;
   }
   const bool Written = WriteAll(Write, Script);
   const DWORD WriteError = GetLastError();
   CloseHandle(Write);
 
+  DWORD Waited;
+  while ((Waited = WaitForSingleObject(Process, 100)) == WAIT_TIMEOUT)
+    if (Interrupted)
+      TerminateProcess(Process, 130);
   DWORD Status = 0;
-  std::string Problem;
-  if (WaitForSingleObject(Process, INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(Process, &Status))
-    Problem = SystemError("cannot learn whether gnuplot succeeded", GetLastError());
+  if (Waited != WAIT_OBJECT_0 || !GetExitCodeProcess(Process, &Status))
+    *Problem = SystemError("cannot learn whether gnuplot succeeded", GetLastError());
+  else if (Interrupted)
+    *Problem = "interrupted: no chart written";
   else if (Status != 0)
-    Problem = "gnuplot failed (exit status " + std::to_string(Status) + ")";
+    *Problem = "gnuplot failed (exit status " + std::to_string(Status) + ")";
   else if (!Written)
-    Problem = SystemError("cannot send the chart to gnuplot", WriteError);
+    *Problem = SystemError("cannot send the chart to gnuplot", WriteError);
   CloseHandle(Process);
-  return Problem;
+  if (Interrupted)
+    return ChartOutcome::Interrupted;
+  return Problem->empty() ? ChartOutcome::Drawn : ChartOutcome::Failed;
+}
+
+// Whether the file gnuplot wrote is on the disk and whole.
+std::string CheckWritten(HANDLE Output, const std::string& Temporary,
+                         const std::string& OutputPath) {
+  LARGE_INTEGER Size = {};
+  if (!FlushFileBuffers(Output) || !GetFileSizeEx(Output, &Size))
+    return SystemError("cannot write " + Temporary, GetLastError());
+  if (Size.QuadPart == 0)
+    return "gnuplot wrote nothing";
+  if (!ChartIsWhole(ReadFileEnd(Temporary, 64), OutputPath))
+    return "gnuplot's chart is cut short (a full disk?): " + OutputPath + " is left as it was";
+  return "";
 }
 
 } // namespace
@@ -115,34 +152,41 @@ void PrepareReportProcess() {
   _setmode(_fileno(stdin), _O_BINARY);
 }
 
-std::string DrawChart(const std::string& Script, const std::string& OutputPath) {
+bool StandardOutputWasClosed() {
+  return false;
+}
+
+ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
+                       std::string* Problem) {
+  SetConsoleCtrlHandler(OnControl, TRUE);
   // Beside the target, so that the move that publishes it stays within one
   // volume.
   const std::size_t Slash = OutputPath.find_last_of("/\\");
   const std::string Directory = Slash == std::string::npos ? "." : OutputPath.substr(0, Slash + 1);
   char Temporary[MAX_PATH];
-  if (GetTempFileNameA(Directory.c_str(), "lbc", 0, Temporary) == 0)
-    return SystemError("cannot create a file in " + Directory, GetLastError());
+  if (GetTempFileNameA(Directory.c_str(), "lbc", 0, Temporary) == 0) {
+    *Problem = SystemError("cannot create a file in " + Directory, GetLastError());
+    return ChartOutcome::Failed;
+  }
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
   const HANDLE Output = CreateFileA(Temporary, GENERIC_WRITE, FILE_SHARE_READ, &Inherited,
                                     TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  std::string Problem;
+  ChartOutcome Outcome = ChartOutcome::Failed;
   if (Output == INVALID_HANDLE_VALUE) {
-    Problem = SystemError(std::string("cannot open ") + Temporary, GetLastError());
+    *Problem = SystemError(std::string("cannot open ") + Temporary, GetLastError());
   } else {
-    Problem = RunGnuplot(Script, Output);
-    LARGE_INTEGER Size = {};
-    if (Problem.empty() && !GetFileSizeEx(Output, &Size))
-      Problem = SystemError(std::string("cannot read back ") + Temporary, GetLastError());
-    if (Problem.empty() && Size.QuadPart == 0)
-      Problem = "gnuplot wrote nothing";
-    if (!CloseHandle(Output) && Problem.empty())
-      Problem = SystemError(std::string("cannot write ") + Temporary, GetLastError());
+    Outcome = RunGnuplot(Script, Output, Problem);
+    if (Outcome == ChartOutcome::Drawn)
+      *Problem = CheckWritten(Output, Temporary, OutputPath);
+    if (!CloseHandle(Output) && Problem->empty())
+      *Problem = SystemError(std::string("cannot write ") + Temporary, GetLastError());
   }
-  if (Problem.empty() && !MoveFileExA(Temporary, OutputPath.c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    Problem = SystemError("cannot write " + OutputPath, GetLastError());
-  if (!Problem.empty())
-    DeleteFileA(Temporary);
-  return Problem;
+  if (Outcome == ChartOutcome::Drawn && Problem->empty() &&
+      !MoveFileExA(Temporary, OutputPath.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    *Problem = SystemError("cannot write " + OutputPath, GetLastError());
+  if (Problem->empty())
+    return ChartOutcome::Drawn;
+  DeleteFileA(Temporary);
+  return Interrupted ? ChartOutcome::Interrupted : ChartOutcome::Failed;
 }

@@ -1,21 +1,44 @@
 #include "report/Sample.h"
 
+#include "report/Files.h"
+#include "report/Printable.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
 
-// Reads one report; on failure says why on standard error.
-bool ReadReportFile(const std::string& Path, const std::string& Name, Report* Parsed) {
+// A recording's side files (machine.txt, runs.txt) are a few KiB.
+constexpr std::size_t SideFileLimit = 256 * 1024;
+
+void Complain(const std::string& Name, const std::string& Problem) {
+  std::fprintf(stderr, "lockbench-report: %s: %s\n", Printable(Name).c_str(), Problem.c_str());
+}
+
+bool ReadReportText(const std::string& Bytes, const std::string& Name, Report* Parsed) {
+  const ParseResult Result = ReadReportBytes(Bytes);
+  if (!Result.Ok) {
+    std::fprintf(stderr, "%s:%d: %s\n", Printable(Name).c_str(), Result.Line, Result.Error.c_str());
+    return false;
+  }
+  *Parsed = Result.Parsed;
+  return true;
+}
+
+const std::string TooLarge = "larger than " + std::to_string(ReportSizeLimit / 1024) +
+                             " KiB, so not a lockbench report (a complete one is under 3 KiB)";
+
+// A report named on the command line: a file, or a pipe the user made
+// (standard input, a process substitution), read up to the size limit.
+bool ReadNamedReport(const std::string& Path, const std::string& Name, Report* Parsed) {
   const bool Standard = Path == "-";
   std::FILE* File = Standard ? stdin : std::fopen(Path.c_str(), "rb");
   if (File == nullptr) {
-    std::fprintf(stderr, "lockbench-report: %s: %s\n", Name.c_str(), std::strerror(errno));
+    Complain(Name, std::strerror(errno));
     return false;
   }
   // One byte past the limit tells a report that is too large, without
@@ -34,56 +57,73 @@ bool ReadReportFile(const std::string& Path, const std::string& Name, Report* Pa
   if (!Standard)
     std::fclose(File);
   if (ReadFailed) {
-    std::fprintf(stderr, "lockbench-report: %s: %s\n", Name.c_str(), std::strerror(ReadError));
+    Complain(Name, std::strerror(ReadError));
     return false;
   }
   if (Size > ReportSizeLimit) {
-    std::fprintf(stderr,
-                 "lockbench-report: %s: larger than %zu KiB, so not a lockbench report (a "
-                 "complete one is under 3 KiB)\n",
-                 Name.c_str(), ReportSizeLimit / 1024);
+    Complain(Name, TooLarge);
     return false;
   }
-  const ParseResult Result = ReadReportBytes(Bytes);
-  if (!Result.Ok) {
-    std::fprintf(stderr, "%s:%d: %s\n", Name.c_str(), Result.Line, Result.Error.c_str());
-    return false;
-  }
-  *Parsed = Result.Parsed;
-  return true;
+  return ReadReportText(Bytes, Name, Parsed);
 }
 
-// run-<n>.txt, in the order of n.
+// run-<n>.txt, n from 1 without a leading zero: the one form record writes.
 bool RunNumber(const std::string& FileName, unsigned long* Number) {
-  if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 ||
+  if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 || FileName.size() > 17 ||
       FileName.compare(FileName.size() - 4, 4, ".txt") != 0)
     return false;
   const std::string Digits = FileName.substr(4, FileName.size() - 8);
-  if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits.size() > 9)
+  if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0')
     return false;
   *Number = std::stoul(Digits);
   return true;
 }
 
-std::vector<std::string> Lines(const std::filesystem::path& Path) {
-  std::vector<std::string> Result;
-  std::ifstream Stream(Path);
-  for (std::string Line; std::getline(Stream, Line);) {
-    if (!Line.empty() && Line.back() == '\r')
-      Line.pop_back();
-    Result.push_back(Line);
-  }
-  return Result;
+bool LooksLikeARun(const std::string& FileName) {
+  return FileName.rfind("run-", 0) == 0 && FileName.size() > 8 &&
+         FileName.compare(FileName.size() - 4, 4, ".txt") == 0;
 }
 
-std::vector<std::pair<std::string, std::string>> Facts(const std::filesystem::path& Path) {
-  std::vector<std::pair<std::string, std::string>> Result;
-  for (const std::string& Line : Lines(Path)) {
+// The lines of a side file; none when it does not exist. False, with a word
+// on standard error, when it cannot be read or is not a plain small file.
+bool SideFileLines(const std::filesystem::path& Path, std::vector<std::string>* Result) {
+  const FileRead Read = ReadRegularFile(Path.string(), SideFileLimit);
+  if (Read.Status == ReadStatus::Missing)
+    return true;
+  if (Read.Status == ReadStatus::TooLarge) {
+    Complain(Path.string(), "larger than " + std::to_string(SideFileLimit / 1024) +
+                                " KiB, so not a file record wrote");
+    return false;
+  }
+  if (Read.Status != ReadStatus::Ok) {
+    Complain(Path.string(), Read.Problem);
+    return false;
+  }
+  std::size_t Start = 0;
+  while (Start < Read.Bytes.size()) {
+    std::size_t End = Read.Bytes.find('\n', Start);
+    if (End == std::string::npos)
+      End = Read.Bytes.size();
+    std::string_view Line(Read.Bytes.data() + Start, End - Start);
+    if (!Line.empty() && Line.back() == '\r')
+      Line.remove_suffix(1);
+    Result->push_back(Printable(Line));
+    Start = End + 1;
+  }
+  return true;
+}
+
+bool Facts(const std::filesystem::path& Path,
+           std::vector<std::pair<std::string, std::string>>* Result) {
+  std::vector<std::string> Found;
+  if (!SideFileLines(Path, &Found))
+    return false;
+  for (const std::string& Line : Found) {
     const std::size_t Colon = Line.find(": ");
     if (Colon != std::string::npos)
-      Result.emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
+      Result->emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
   }
-  return Result;
+  return true;
 }
 
 // The folders of a recording of several programs, in program order: 1-NAME,
@@ -108,18 +148,24 @@ std::vector<std::string> ProgramFolders(const std::string& Directory) {
 
 // A program's folder of a recording of several: the machine's facts are the
 // parent's, with this program's as the "lockbench" facts, and its notes are
-// the parent's notes on its runs.
-bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result) {
+// the parent's notes on its runs. Not found (false, *Found false) when the
+// parent names no such folder.
+bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* Found) {
   const std::filesystem::path Parent = Folder.parent_path();
   const std::string Name = Folder.filename().string();
-  const auto All = Facts(Parent / "machine.txt");
+  std::vector<std::pair<std::string, std::string>> All;
+  std::vector<std::string> Notes;
+  *Found = false;
+  if (!Facts(Parent / "machine.txt", &All))
+    return false;
   std::string Prefix;
   for (const auto& [Key, Value] : All)
     if (Key.rfind("program_", 0) == 0 && Key.size() > 7 &&
-        Key.compare(Key.size() - 7, 7, "_folder") == 0 && Value == Name)
+        Key.compare(Key.size() - 7, 7, "_folder") == 0 && Value == Printable(Name))
       Prefix = Key.substr(0, Key.size() - 7);
   if (Prefix.empty())
-    return false;
+    return true;
+  *Found = true;
   for (const auto& [Key, Value] : All) {
     if (Key.rfind("program_", 0) != 0)
       Result->Machine.emplace_back(Key, Value);
@@ -128,52 +174,141 @@ bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result) {
              Key != Prefix + "_folder")
       Result->Machine.emplace_back("lockbench" + Key.substr(Prefix.size()), Value);
   }
-  for (const std::string& Line : Lines(Parent / "runs.txt"))
-    if (Line.rfind(Name + "/", 0) == 0)
+  if (!SideFileLines(Parent / "runs.txt", &Notes))
+    return false;
+  for (const std::string& Line : Notes)
+    if (Line.rfind(Printable(Name) + "/", 0) == 0)
       Result->RunNotes.push_back(Line);
+  return true;
+}
+
+// The recording's facts and notes: its own, or its parent's for a program's
+// folder.
+bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::string* NotePrefix) {
+  std::error_code Error;
+  std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
+  if (Here.filename().empty())
+    Here = Here.parent_path();
+  if (!std::filesystem::exists(Here / "machine.txt", Error)) {
+    bool Found = false;
+    if (!ReadParentFacts(Here, Result, &Found))
+      return false;
+    if (Found) {
+      *NotePrefix = Printable(Here.filename().string()) + "/";
+      return true;
+    }
+  }
+  return Facts(Here / "machine.txt", &Result->Machine) &&
+         SideFileLines(Here / "runs.txt", &Result->RunNotes);
+}
+
+// What record noted of how a run ended: "good: ...", "left out: ...", or,
+// from a recording made before outcomes were noted, nothing.
+std::string Outcome(const Sample& Result, const std::string& NotePrefix, const std::string& Run) {
+  const std::string Start = NotePrefix + Run + ": ";
+  for (const std::string& Note : Result.RunNotes)
+    if (Note.rfind(Start, 0) == 0)
+      return Note.substr(Start.size(), Note.find(';') - Start.size());
+  return "";
+}
+
+bool NotesOutcomes(const Sample& Result) {
+  for (const std::string& Note : Result.RunNotes)
+    if (Note.find(": good: ") != std::string::npos ||
+        Note.find(": left out: ") != std::string::npos)
+      return true;
+  return false;
+}
+
+// Why a run of a recording is not read, or empty when it is to be read.
+std::string WhyLeftOut(const std::string& Noted, bool OutcomesNoted, const FileRead& File) {
+  if (Noted.rfind("left out: ", 0) == 0)
+    return Noted.substr(10);
+  if (Noted.empty() && OutcomesNoted)
+    return "no outcome noted: record was stopped before this run ended";
+  if (File.Status == ReadStatus::Ok && File.Bytes.empty())
+    return "empty: the run wrote nothing";
+  return "";
+}
+
+// The runs of a recording, in order, with a word on standard error for each
+// gap and each name that only looks like a run's.
+bool ListRuns(const std::string& Directory,
+              std::vector<std::pair<unsigned long, std::string>>* Runs) {
+  std::error_code Error;
+  std::vector<std::string> Strays;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
+    unsigned long Number = 0;
+    const std::string FileName = Entry.path().filename().string();
+    if (RunNumber(FileName, &Number))
+      Runs->emplace_back(Number, FileName);
+    else if (LooksLikeARun(FileName))
+      Strays.push_back(FileName);
+  }
+  if (Error) {
+    Complain(Directory, Error.message());
+    return false;
+  }
+  std::sort(Runs->begin(), Runs->end());
+  std::sort(Strays.begin(), Strays.end());
+  for (const std::string& Stray : Strays)
+    Complain(Directory,
+             Stray + " ignored: a run's file is run-<n>.txt, n from 1 without a leading zero");
+  unsigned long Expected = 1;
+  for (const auto& Run : *Runs) {
+    const std::string First = "run-" + std::to_string(Expected) + ".txt";
+    if (Run.first == Expected + 1)
+      Complain(Directory, First + " is missing");
+    else if (Run.first > Expected)
+      Complain(Directory, First + " to run-" + std::to_string(Run.first - 1) + ".txt are missing");
+    Expected = Run.first + 1;
+  }
   return true;
 }
 
 bool ReadDirectory(const std::string& Directory, Sample* Result) {
   std::vector<std::pair<unsigned long, std::string>> Runs;
-  std::error_code Error;
-  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
-    unsigned long Number = 0;
-    const std::string FileName = Entry.path().filename().string();
-    if (RunNumber(FileName, &Number))
-      Runs.emplace_back(Number, FileName);
-  }
-  if (Error) {
-    std::fprintf(stderr, "lockbench-report: %s: %s\n", Directory.c_str(), Error.message().c_str());
+  if (!ListRuns(Directory, &Runs))
     return false;
-  }
   if (Runs.empty()) {
     const std::vector<std::string> Folders = ProgramFolders(Directory);
     if (!Folders.empty())
-      std::fprintf(stderr,
-                   "lockbench-report: %s: holds the runs of %zu programs, one folder each: name "
-                   "one, such as %s/%s\n",
-                   Directory.c_str(), Folders.size(), Directory.c_str(), Folders[0].c_str());
+      Complain(Directory, "holds the runs of " + std::to_string(Folders.size()) +
+                              " programs, one folder each: name one, such as " +
+                              Printable(Directory) + "/" + Printable(Folders[0]));
     else
-      std::fprintf(stderr, "lockbench-report: %s: no run-<n>.txt in this directory\n",
-                   Directory.c_str());
+      Complain(Directory, "no run-<n>.txt in this directory");
     return false;
   }
-  std::sort(Runs.begin(), Runs.end());
+  std::string NotePrefix;
+  if (!ReadRecordingFacts(Directory, Result, &NotePrefix))
+    return false;
+  const bool OutcomesNoted = NotesOutcomes(*Result);
+  const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
-    Report Parsed;
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
-    if (!ReadReportFile(Path, Path, &Parsed))
+    const FileRead File = ReadRegularFile(Path, ReportSizeLimit);
+    const std::string Why =
+        WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), OutcomesNoted, File);
+    if (!Why.empty()) {
+      std::fprintf(stderr, "lockbench-report: %s left out: %s\n", Printable(Path).c_str(),
+                   Why.c_str());
+      Result->LeftOut.push_back(Run.second + ": left out: " + Why);
+      continue;
+    }
+    if (File.Status != ReadStatus::Ok) {
+      Complain(Path, File.Status == ReadStatus::TooLarge ? TooLarge : File.Problem);
+      return false;
+    }
+    Report Parsed;
+    if (!ReadReportText(File.Bytes, Path, &Parsed))
       return false;
     Result->Runs.push_back(Parsed);
-    Result->RunNames.push_back(Run.second);
+    Result->RunNames.push_back(Printable(Run.second));
   }
-  std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
-  if (Here.filename().empty())
-    Here = Here.parent_path();
-  if (std::filesystem::exists(Here / "machine.txt", Error) || !ReadParentFacts(Here, Result)) {
-    Result->Machine = Facts(Here / "machine.txt");
-    Result->RunNotes = Lines(Here / "runs.txt");
+  if (Result->Runs.size() == Before) {
+    Complain(Directory, "no good run to read: every run was left out");
+    return false;
   }
   return true;
 }
@@ -223,18 +358,18 @@ bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
   for (const std::string& Path : Paths) {
     std::error_code Error;
+    const std::string Name = Path == "-" ? "<stdin>" : Path;
     if (Path != "-" && std::filesystem::is_directory(Path, Error)) {
       if (!ReadDirectory(Path, Result))
         return false;
     } else {
       Report Parsed;
-      const std::string Name = Path == "-" ? "<stdin>" : Path;
-      if (!ReadReportFile(Path, Name, &Parsed))
+      if (!ReadNamedReport(Path, Name, &Parsed))
         return false;
       Result->Runs.push_back(Parsed);
-      Result->RunNames.push_back(Name);
+      Result->RunNames.push_back(Printable(Name));
     }
-    Result->Name += (Result->Name.empty() ? "" : ", ") + (Path == "-" ? "<stdin>" : Path);
+    Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
   }
   return true;
 }

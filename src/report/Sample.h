@@ -16,8 +16,11 @@ struct Sample {
   std::vector<Report> Runs;
   // From a recording's machine.txt ("key: value" lines), in file order.
   std::vector<std::pair<std::string, std::string>> Machine;
-  // From a recording's runs.txt: one line per run on how quiet the machine was.
+  // From a recording's runs.txt: one line per run on how it ended and how
+  // quiet the machine was.
   std::vector<std::string> RunNotes;
+  // Runs of a recording not read, each "run-<n>.txt: left out: why".
+  std::vector<std::string> LeftOut;
 };
 
 // The milliseconds of one cell in every run that holds it.
@@ -26,8 +29,11 @@ std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThrea
 // The most rows any run holds.
 std::size_t RowCount(const Sample& Runs);
 
-// Reads Paths (files, '-', or recording directories) as one sample. On
-// failure says why on standard error and returns false.
+// Reads Paths (files, '-', or recording directories) as one sample. A
+// recording's runs that failed, were cut short by an interrupt or wrote
+// nothing are left out, each with a line on standard error; so are gaps in
+// its numbering and names that only look like a run's. On failure says why on
+// standard error and returns false. Names and facts are kept Printable.
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
 
 // Whether Path is a recording of several programs taking turns.

@@ -1,5 +1,6 @@
 #include "report/SampleTables.h"
 
+#include "report/Printable.h"
 #include "report/Statistics.h"
 #include "report/Tables.h"
 
@@ -23,6 +24,8 @@ std::string DescribeSample(const Sample& Runs, const char* Label) {
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
     if (!Runs.Runs[Index].Complete)
       Text += "  " + Runs.RunNames[Index] + ": " + Runs.Runs[Index].Stopped + "\n";
+  for (const std::string& Run : Runs.LeftOut)
+    Text += "  " + Run + "\n";
   return Text;
 }
 
@@ -31,7 +34,7 @@ std::string FormatSampleCsv(const Sample& Runs) {
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
     for (const ReportRow& Row : Runs.Runs[Index].Rows)
       for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell)
-        Text += Runs.RunNames[Index] + "," + std::to_string(Row.BufferSize) + "," +
+        Text += CsvField(Runs.RunNames[Index]) + "," + std::to_string(Row.BufferSize) + "," +
                 std::to_string(Row.PassCount) + "," + std::to_string(Cell + 1) + "," +
                 std::to_string(Row.Elapsed[Cell]) + "\n";
   return Text;

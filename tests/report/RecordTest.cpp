@@ -231,7 +231,11 @@ TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
   EXPECT_NE(Machine.find("\nreport_build: lockbench-report's own build, not the program's: "),
             std::string::npos);
   EXPECT_EQ(SplitLines(Read("runs.txt")).size(), 3u);
-  EXPECT_EQ(Read("runs.txt").rfind("run-1.txt: before it, others took ", 0), 0u);
+  EXPECT_EQ(
+      Read("runs.txt")
+          .rfind("run-1.txt: good: exit status 0, complete report; before it, others took ", 0),
+      0u)
+      << Read("runs.txt");
   // The recording reads as one sample.
   EXPECT_EQ(Tool({"summary", Directory + "/rec"}).ExitStatus, 0);
   // And is never overwritten.
@@ -297,8 +301,8 @@ TEST_F(Recorder, ProgramsTakeTurns) {
 // processor time, its children's included, is not counted as others'.
 TEST_F(Recorder, OwnProcessorTimeIsNotOthers) {
   const std::string Fake = FakeLockbench(
-      "BufferSize=256\\n",
-      "spin() { while :; do :; done; }\nspin & A=$!\nspin & B=$!\nsleep 1\nkill $A $B\nwait");
+      "", "\"" LOCKBENCH_TINY_PROGRAM "\"\n"
+          "spin() { while :; do :; done; }\nspin & A=$!\nspin & B=$!\nsleep 1\nkill $A $B\nwait");
   const ProgramResult Result = Record(Fake, "1");
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   const std::string Note = Read("runs.txt");
@@ -356,7 +360,7 @@ TEST_F(Recorder, InterruptKeepsWhatWasWritten) {
 
 // Two busy loops beside the run take the machine: the run is marked.
 TEST_F(Recorder, CompetingLoadMarksTheRunDisturbed) {
-  const std::string Fake = FakeLockbench("BufferSize=256\\n", "sleep 1");
+  const std::string Fake = FakeLockbench("", "\"" LOCKBENCH_TINY_PROGRAM "\"\nsleep 1");
   std::vector<pid_t> Loads;
   for (int Load = 0; Load < 2; ++Load) {
     const pid_t Child = fork();

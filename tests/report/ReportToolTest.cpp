@@ -263,6 +263,11 @@ const ChartFailure ChartFailures[] = {
     {"GnuplotKilled", "echo partial; kill -9 $$", "c.svg",
      "lockbench-report: gnuplot was ended by signal 9"},
     {"GnuplotWritesNothing", "cat > /dev/null", "c.svg", "lockbench-report: gnuplot wrote nothing"},
+    // gnuplot exits 0 when its writes fail: the file's end is what shows it whole.
+    {"GnuplotStopsShortOfTheSvgEnd", "cat > /dev/null; printf '<svg><g>'", "c.svg",
+     "lockbench-report: gnuplot's chart is cut short (a full disk?): {}/c.svg is left as it was"},
+    {"GnuplotStopsShortOfThePngEnd", "cat > /dev/null; printf '\\211PNG\\r\\n'", "c.png",
+     "lockbench-report: gnuplot's chart is cut short (a full disk?): {}/c.png is left as it was"},
 };
 
 class ChartFailing : public ReportTool, public testing::WithParamInterface<ChartFailure> {
@@ -336,7 +341,8 @@ TEST_F(ReportTool, ChartWithoutGnuplotSaysWhichPackage) {
   EXPECT_EQ(Result.ExitStatus, 2);
   EXPECT_EQ(
       Result.Stderr,
-      "lockbench-report: gnuplot not found: install it (Debian: apt-get install gnuplot-nox)\n");
+      "lockbench-report: gnuplot not found in PATH's absolute directories: install it (Debian: "
+      "apt-get install gnuplot-nox)\n");
   EXPECT_NE(access((Directory + "/chart.svg").c_str(), F_OK), 0);
 }
 

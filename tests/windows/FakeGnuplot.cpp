@@ -1,7 +1,7 @@
 // A stand-in for gnuplot.exe: copies its standard input (the script) to its
-// standard output (the chart file), then exits with the status named by
-// LOCKBENCH_FAKE_GNUPLOT_STATUS, 0 by default, saying so on standard error. What lockbench-report
-// does around gnuplot shows in the file and the status, without gnuplot itself.
+// standard output (the chart file), closed as an SVG is ("</svg>"), then exits with the status
+// named by LOCKBENCH_FAKE_GNUPLOT_STATUS, 0 by default, saying so on standard error. What
+// lockbench-report does around gnuplot shows in the file and the status, without gnuplot itself.
 #include <fcntl.h>
 #include <io.h>
 
@@ -16,7 +16,7 @@ int main() {
   while ((Count = std::fread(Buffer, 1, sizeof Buffer, stdin)) > 0)
     if (std::fwrite(Buffer, 1, Count, stdout) != Count)
       return 100;
-  if (std::ferror(stdin) || std::fflush(stdout) != 0)
+  if (std::ferror(stdin) || std::fputs("</svg>\n", stdout) < 0 || std::fflush(stdout) != 0)
     return 100;
   const char* Status = std::getenv("LOCKBENCH_FAKE_GNUPLOT_STATUS");
   if (Status == nullptr)

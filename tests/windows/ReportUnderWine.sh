@@ -78,7 +78,7 @@ for key in date cpu logical_cpus physical_cores memory os kernel libc virtualisa
 done
 grep -q '^lockbench: .*beside.lockbench\.exe' rec/machine.txt || fail "record ran another lockbench"
 grep -q '^lockbench_build_id: PE timestamp [0-9a-f]\{8\}$' rec/machine.txt || fail "no PE timestamp"
-[ "$(grep -c '^run-[12]\.txt: before it, others took [0-9.]* %; while it ran, others took [0-9.]* % of its [0-9]* processors\?: \(quiet\|disturbed\)$' rec/runs.txt)" -eq 2 ] ||
+[ "$(grep -c '^run-[12]\.txt: good: exit status 0, complete report; before it, others took [0-9.]* %; while it ran, others took [0-9.]* % of its [0-9]* processors\?: \(quiet\|disturbed\)$' rec/runs.txt)" -eq 2 ] ||
   fail "runs.txt: $(cat rec/runs.txt)"
 check recording summary rec
 status=0
@@ -92,6 +92,8 @@ LOCKBENCH_FAIL_THREAD_START=3 "$wine" "$report" record -n 2 -o failed --lockbenc
 [ "$(tail -n 1 failed/run-1.txt | tr -d '\r')" = "Thread #1 creation failed" ] ||
   fail "the failed run's report was not kept"
 [ ! -e failed/run-2.txt ] || fail "record went on after a failed run"
+grep -q '^run-1\.txt: left out: exit status 1, incomplete report' failed/runs.txt ||
+  fail "the failed run is not marked: $(cat failed/runs.txt)"
 status=0
 "$wine" "$report" record -n 2 -o missing --lockbench absent.exe 2>missing.err || status=$?
 [ "$status" -eq 2 ] && grep -q "cannot run absent.exe" missing.err ||
@@ -120,7 +122,7 @@ WINEPATH='Z:'$(pwd -P)'/bin' "$wine" "$report" chart a/run-1.txt -o chart.svg ||
 grep -q '^set terminal svg' chart.svg || fail "gnuplot.exe did not get the script"
 if [ -n "$native" ]; then
   mkdir linux-bin
-  printf '#!/bin/sh\nexec cat\n' >linux-bin/gnuplot
+  printf '#!/bin/sh\ncat\necho "</svg>"\n' >linux-bin/gnuplot
   chmod +x linux-bin/gnuplot
   PATH="$PWD/linux-bin:$PATH" "$native" chart a/run-1.txt -o chart-linux.svg
   cmp chart.svg chart-linux.svg || fail "the chart's script differs from the Linux build's"

@@ -1,0 +1,286 @@
+// record, chart and the reading of recordings, attacked as a careless script
+// or a hostile user would: each case builds its small fixture in a scratch
+// directory, runs lockbench-report, and checks that nothing was lost,
+// overwritten, left behind or read as a good run. A case is a shell script:
+// it exits 0 when lockbench-report held, 77 to be skipped (with why on
+// standard output), and otherwise says what went wrong.
+#include "../RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct HostileCase {
+  const char* Name;
+  const char* Script;
+};
+
+// Shared by every case: R the tool, T the tiny-schedule lockbench, G a real
+// report, A a real recording, D the scratch directory.
+const char* const Helpers = R"SH(
+fail() { echo "$*"; [ -s "$D/err" ] && { echo "standard error:"; cat "$D/err"; }; exit 1; }
+skip() { echo "$*"; exit 77; }
+# An executable stand-in: NAME, then the body of a shell script.
+fake() { printf '#!/bin/sh\n%s\n' "$2" >"$D/$1"; chmod +x "$D/$1"; }
+# A recording of tiny runs: DIR, then the run numbers.
+runs() { dir=$1; shift; mkdir -p "$D/$dir"; for n in "$@"; do "$T" >"$D/$dir/run-$n.txt"; done; }
+# Waits up to 10 s for FILE to hold something.
+await() { i=0; while [ ! -s "$1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done; [ -s "$1" ]; }
+# Whether the process in FILE has ended (a zombie has), after up to 5 s.
+running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+gone() { i=0; while running "$(cat "$1")" && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+  ! running "$(cat "$1")"; }
+# record in the background ("background_record ... &"), with a deadline: the
+# job is timeout itself, which passes signals on, and kills record, status 137,
+# if it overruns.
+background_record() { exec timeout --foreground -s KILL 20 "$R" record "$@"; }
+needs_gnuplot() { command -v gnuplot >/dev/null || skip "gnuplot is not installed (Debian: gnuplot-nox)"; }
+# A whole SVG ends with its closing tag.
+whole_svg() { tail -c 16 "$1" | tr -d ' \n' | grep -q '</svg>$'; }
+)SH";
+
+const HostileCase Cases[] = {
+    {"RecordChangesNothingInADirectoryHoldingRuns", R"SH(
+cp -r "$A" "$D/d"; rm "$D/d/run-1.txt"; (cd "$D/d" && md5sum * >"$D/sums")
+"$R" record -n 3 -o "$D/d" --lockbench "$T" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "status $s"
+(cd "$D/d" && md5sum -c --quiet "$D/sums") || fail "a file of the old recording changed"
+[ ! -e "$D/d/run-1.txt" ] || fail "run-1.txt was written into someone else's recording"
+mkdir "$D/e"; echo "cpu: someone else's" >"$D/e/machine.txt"
+"$R" record -n 1 -o "$D/e" --lockbench "$T" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "status $s with an unrelated machine.txt"
+[ "$(cat "$D/e/machine.txt")" = "cpu: someone else's" ] || fail "machine.txt overwritten"
+)SH"},
+    {"RecordNeverWritesThroughALink", R"SH(
+echo precious >"$D/victim"; echo precious >"$D/victim2"
+mkdir "$D/pre"; ln -s "$D/victim" "$D/pre/machine.txt"
+"$R" record -n 1 -o "$D/pre" --lockbench "$T" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "status $s with a link named machine.txt"
+# Links planted while the first run runs: the next run's file and the notes.
+fake lb "\"$T\"; [ -e \"$D/planted\" ] || { ln -s \"$D/victim\" \"$D/rec/run-2.txt\"; ln -sf \"$D/victim2\" \"$D/rec/runs.txt\"; touch \"$D/planted\"; }"
+"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ "$(cat "$D/victim")" = precious ] || fail "the run was written through the link run-2.txt"
+[ "$(cat "$D/victim2")" = precious ] || fail "the notes were written through the link runs.txt"
+[ $s = 2 ] || fail "status $s: a run file that exists already must stop the recording"
+grep -q "run-2.txt" "$D/err" || fail "no word of run-2.txt"
+)SH"},
+    {"ChartCutShortByAFullDiskNeverReplacesAWholeOne", R"SH(
+needs_gnuplot
+[ "$(id -u)" = 0 ] || skip "needs root, to mount a small tmpfs as a full disk"
+mkdir "$D/m"; mount -t tmpfs -o size=48k tmpfs "$D/m" 2>/dev/null || skip "cannot mount a tmpfs here"
+trap 'umount "$D/m"' EXIT
+"$R" chart "$G" -o "$D/m/c.svg" 2>"$D/err" || fail "the first chart failed"
+cp "$D/m/c.svg" "$D/whole.svg"
+for command in "chart $A" "compare $A $A"; do
+  "$R" $command -o "$D/m/c.svg" >/dev/null 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "$command: status $s on a full disk"
+  cmp -s "$D/m/c.svg" "$D/whole.svg" || fail "$command: the whole chart was replaced"
+  ! ls -a "$D/m" | grep -q lockbench-chart || fail "$command: a temporary file was left"
+done
+)SH"},
+    {"OneEmptyRunLeavesTheRestOfARecordingReadable", R"SH(
+runs r 1 3; : >"$D/r/run-2.txt"
+"$R" summary "$D/r" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 0 ] || fail "status $s"
+grep -q "(2 runs)" "$D/out" || fail "expected the two good runs: $(head -1 "$D/out")"
+grep -q "run-2.txt.*left out" "$D/err" || fail "no word of the left-out run-2.txt"
+)SH"},
+    {"ProgramThatCannotStartLeavesNoRunFile", R"SH(
+printf '#!/nonexistent/interpreter\n' >"$D/lb"; chmod +x "$D/lb"
+"$R" record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "status $s"
+[ ! -e "$D/rec/run-1.txt" ] || fail "an empty run-1.txt was left behind"
+)SH"},
+    {"GarbageWithStatusZeroIsAFailedRun", R"SH(
+fake lb 'echo garbage'
+"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ $s = 1 ] || fail "status $s"
+grep -q "^run-1.txt: left out: exit status 0, not a report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+"$R" summary "$D/rec" >/dev/null 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "a recording of no good run read with status $s"
+grep -q "run-1.txt.*left out" "$D/err" || fail "no word of the left-out run"
+)SH"},
+    {"CutReportWithStatusZeroIsAFailedRun", R"SH(
+fake lb "\"$T\" | head -n 20"
+"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ $s = 1 ] || fail "status $s"
+grep -q "^run-1.txt: left out: exit status 0, incomplete report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+)SH"},
+    {"WholeReportWithStatusOneIsAFailedRun", R"SH(
+fake lb "\"$T\"; exit 1"
+"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ $s = 1 ] || fail "status $s"
+grep -q "^run-1.txt: left out: exit status 1, complete report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+)SH"},
+    {"FailedRunIsLeftOutOfTheGoodOnes", R"SH(
+# The first run is good, the second fails after a whole report.
+fake lb "\"$T\"; [ -e \"$D/once\" ] && exit 3; touch \"$D/once\""
+"$R" record -n 3 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ $s = 1 ] || fail "status $s"
+grep -q "^run-1.txt: good" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+"$R" summary "$D/rec" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 0 ] || fail "status $s"
+grep -q "(1 run)" "$D/out" || fail "expected the one good run: $(head -1 "$D/out")"
+grep -q "run-2.txt left out: exit status 3" "$D/err" || fail "no word of why run-2.txt was left out"
+)SH"},
+    {"HangupEndsTheRunAndMarksIt", R"SH(
+fake lb "echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 30"
+background_record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
+await "$D/pid" || fail "the run did not start"
+kill -HUP $r; wait $r; s=$?
+[ $s = 130 ] || fail "status $s"
+gone "$D/pid" || fail "the run outlived record"
+grep -q "^run-1.txt: left out: interrupted" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+)SH"},
+    {"SecondInterruptEndsARunThatIgnoresTheFirst", R"SH(
+fake lb "trap '' INT TERM HUP; echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 30"
+background_record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
+await "$D/pid" || fail "the run did not start"
+kill -INT $r; sleep 0.5; running "$(cat "$D/pid")" || fail "the run was ended at the first interrupt"
+kill -INT $r; wait $r; s=$?
+[ $s = 130 ] || fail "status $s"
+gone "$D/pid" || fail "the run outlived record"
+)SH"},
+    {"GracePeriodEndsARunThatIgnoresTheStop", R"SH(
+fake lb "trap '' INT TERM HUP; echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 60"
+background_record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
+await "$D/pid" || fail "the run did not start"
+kill -TERM $r; wait $r; s=$?
+[ $s = 130 ] || fail "status $s"
+gone "$D/pid" || fail "the run outlived record"
+grep -q "did not stop" "$D/err" || fail "no word of the run being ended"
+)SH"},
+    {"InterruptedChartLeavesNoFileAndNoProcess", R"SH(
+mkdir "$D/bin"; fake bin/gnuplot "echo \$\$ >\"$D/pid\"; exec sleep 30"
+PATH="$D/bin:$PATH" timeout -s KILL 20 "$R" chart "$G" -o "$D/c.svg" 2>"$D/err" & r=$!
+await "$D/pid" || fail "gnuplot did not start"
+kill -INT $r; wait $r; s=$?
+[ $s = 130 ] || fail "status $s"
+gone "$D/pid" || fail "gnuplot outlived the chart"
+! ls -a "$D" | grep -q lockbench-chart || fail "a temporary file was left"
+[ ! -e "$D/c.svg" ] || fail "a chart was published"
+)SH"},
+    {"ChartWithAStandardStreamClosed", R"SH(
+needs_gnuplot
+"$R" chart "$G" -o "$D/in.svg" <&- 2>"$D/err" || fail "standard input closed: status $?"
+whole_svg "$D/in.svg" || fail "standard input closed: the chart is not whole"
+"$R" chart "$G" -o "$D/out.svg" >&- 2>"$D/err" || fail "standard output closed: status $?"
+whole_svg "$D/out.svg" || fail "standard output closed: the chart is not whole"
+"$R" chart "$G" -o "$D/err.svg" 2>&- || fail "standard error closed: status $?"
+whole_svg "$D/err.svg" || fail "standard error closed: the chart is not whole"
+)SH"},
+    {"HugeMachineFileIsRefusedUnread", R"SH(
+runs r 1 2; truncate -s 200M "$D/r/machine.txt"
+(ulimit -v 300000; "$R" summary "$D/r" >"$D/out" 2>"$D/err"); s=$?
+[ $s = 2 ] || fail "status $s"
+grep -q "machine.txt: larger than" "$D/err" || fail "no word of the size"
+)SH"},
+    {"FifoInARecordingNeverHangsTheReader", R"SH(
+for name in machine.txt runs.txt run-2.txt; do
+  rm -rf "$D/r"; runs r 1; mkfifo "$D/r/$name"
+  timeout 10 "$R" summary "$D/r" >/dev/null 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "$name as a FIFO: status $s"
+  grep -q "$name: not a regular file" "$D/err" || fail "$name as a FIFO: no word of it"
+done
+)SH"},
+    {"ControlCharactersAreShownEscaped", R"SH(
+runs r 1 2; printf 'cpu: \033]2;owned\007\033[2Jred\n' >"$D/r/machine.txt"
+"$T" >"$D/$(printf 'x\033[2Jy').txt"
+for command in "summary $D/r" "compare $D/r $D/r"; do
+  "$R" $command >"$D/out" 2>"$D/err" || fail "$command: status $?"
+  ! tr -d '\n' <"$D/out" | grep -q "$(printf '[\001-\010\013-\037\177]')" || fail "$command printed a control character"
+  grep -q 'cpu: \\x1b\]2;owned\\x07' "$D/out" || fail "$command: the escaped cpu is missing"
+done
+"$R" summary "$D/r" "$D/$(printf 'x\033[2Jy').txt" >"$D/out" 2>"$D/err" || fail "status $?"
+! grep -q "$(printf '\033')" "$D/out" || fail "a file name's control character was printed"
+)SH"},
+    {"GapsAndStrayNamesInARecordingAreReported", R"SH(
+runs r 1 3
+"$R" summary "$D/r" >"$D/out" 2>"$D/err" || fail "status $?"
+grep -q "run-2.txt is missing" "$D/err" || fail "no word of the missing run-2.txt"
+runs s 1 2; cp "$D/s/run-1.txt" "$D/s/run-01.txt"; cp "$D/s/run-1.txt" "$D/s/run-0.txt"
+"$R" summary "$D/s" >"$D/out" 2>"$D/err" || fail "status $?"
+grep -q "(2 runs)" "$D/out" || fail "run-01.txt or run-0.txt counted as a run: $(head -1 "$D/out")"
+)SH"},
+    {"CompareRefusesReportsOfDifferentSchedules", R"SH(
+"$T" >"$D/tiny.txt"
+"$R" compare "$G" "$D/tiny.txt" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "status $s: $(tail -2 "$D/out")"
+grep -q "schedule" "$D/err" || fail "no word of the schedules"
+)SH"},
+    {"CsvQuotesNamesWithCommasAndLineBreaks", R"SH(
+command -v python3 >/dev/null || skip "python3 reads the CSV"
+"$T" >"$D/a,b.txt"; "$T" >"$D/c
+d.txt"; "$T" >"$D/e\"f.txt"
+"$R" csv "$D/a,b.txt" "$D/c
+d.txt" "$D/e\"f.txt" >"$D/out.csv" 2>"$D/err" || fail "status $?"
+python3 -c '
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline="")))
+bad = [r for r in rows if len(r) != 5]
+sys.exit("rows not of 5 fields: %r" % bad[:3] if bad else 0)' "$D/out.csv" || fail "not RFC 4180"
+)SH"},
+    {"ProgressOnATerminalReadsOnlyTheEndOfALongRun", R"SH(
+command -v script >/dev/null || skip "script (bsdutils) gives record a terminal"
+fake lb 'head -c 100000000 /dev/zero | tr "\\0" x; sleep 1'
+script -qec "ulimit -v 200000; \"$R\" record -n 1 -o \"$D/rec\" --lockbench \"$D/lb\" 2>\"$D/err\"; echo \$? >\"$D/status\"" /dev/null >/dev/null
+s=$(cat "$D/status")
+[ "$s" = 1 ] || fail "status $s"
+grep -q "^run-1.txt: left out: exit status 0, not a report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+)SH"},
+    {"OneRunRecordingKeepsItsFactsAndMarks", R"SH(
+runs r 1; echo "cpu: Example CPU" >"$D/r/machine.txt"
+echo "run-1.txt: good: exit status 0, complete report; before it, others took 0.0 %; while it ran, others took 30.0 % and steal 0.0 % of its 2 processors: disturbed" >"$D/r/runs.txt"
+"$R" summary "$D/r" >"$D/out" 2>"$D/err" || fail "status $?"
+grep -q "cpu: Example CPU" "$D/out" || fail "the machine's facts are missing"
+grep -q "disturbed" "$D/out" || fail "the disturbed mark is missing"
+)SH"},
+    {"NumericOptionsAreFiniteAndSensible", R"SH(
+"$T" >"$D/t.txt"
+for arguments in "compare --fail-above 1$(printf '%0400d' 0) $D/t.txt $D/t.txt" \
+    "compare --fail-above -1 $D/t.txt $D/t.txt" "compare --fail-above nan $D/t.txt $D/t.txt" \
+    "compare --fail-above inf $D/t.txt $D/t.txt" "record -n 0 -o $D/rec" "record -n 10000 -o $D/rec" \
+    "record -n -1 -o $D/rec"; do
+  "$R" $arguments >/dev/null 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "$arguments: status $s"
+done
+[ ! -e "$D/rec" ] || fail "record made its directory on bad usage"
+)SH"},
+    {"EmptyPathEntryNeverRunsTheCurrentDirectorysGnuplot", R"SH(
+mkdir "$D/w"; fake w/gnuplot "touch \"$D/ran\""
+(cd "$D/w" && PATH=":$PATH" "$R" chart "$G" -o c.svg >/dev/null 2>"$D/err")
+[ ! -e "$D/ran" ] || fail "./gnuplot was run"
+)SH"},
+};
+
+class Hostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, Holds) {
+  char Template[] = "/tmp/lockbench-hostile-XXXXXX";
+  ASSERT_NE(mkdtemp(Template), nullptr);
+  const std::string Directory = Template;
+  ProgramOptions Options;
+  Options.Arguments = {"-c", std::string(Helpers) + GetParam().Script};
+  // Another build can be put to the same cases.
+  const char* const Tool = std::getenv("LOCKBENCH_REPORT_UNDER_TEST");
+  Options.ExtraEnvironment = {
+      std::string("R=") + (Tool ? Tool : LOCKBENCH_REPORT_PROGRAM), "T=" LOCKBENCH_TINY_PROGRAM,
+
+      "G=" LOCKBENCH_SOURCE_DIRECTORY "/docs/run-2vcpu-xeon.txt",
+      "A=" LOCKBENCH_SOURCE_DIRECTORY "/docs/recordings/after-gate", "D=" + Directory};
+  const ProgramResult Result = RunProgram("/bin/sh", Options);
+  std::system(("rm -rf '" + Directory + "'").c_str());
+  if (Result.ExitStatus == 77)
+    GTEST_SKIP() << Result.Stdout;
+  EXPECT_EQ(Result.ExitStatus, 0) << Result.Stdout << Result.Stderr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, Hostile, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<HostileCase>& Info) {
+                           return std::string(Info.param.Name);
+                         });
+
+} // namespace
