@@ -55,7 +55,7 @@ const char* const Usage =
     "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
     "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
     "Exit status: 0 on success, 2 on bad input or usage; compare --fail-above also uses 1\n"
-    "and 3, record 1 and 130 (see their help).\n";
+    "and 3, record 1 and 130, chart 130 (see their help).\n";
 
 struct Command {
   const char* Name;
@@ -104,7 +104,9 @@ const Command Commands[] = {
               "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
               "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"
               "medians with a bar from the fastest run to the slowest. For an incomplete run,\n"
-              "standard error says where it stopped.\n"},
+              "standard error says where it stopped. OUT is replaced only by a whole chart\n"
+              "(any failure: exit status 2, OUT untouched); an interrupt ends gnuplot, leaves\n"
+              "no file and exits 130.\n"},
     {"json", "usage: lockbench-report json [SAMPLE]\n"
              "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
              "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"

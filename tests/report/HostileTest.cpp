@@ -40,6 +40,9 @@ background_record() { exec timeout --foreground -s KILL 20 "$R" record "$@"; }
 needs_gnuplot() { command -v gnuplot >/dev/null || skip "gnuplot is not installed (Debian: gnuplot-nox)"; }
 # A whole SVG ends with its closing tag.
 whole_svg() { tail -c 16 "$1" | tr -d ' \n' | grep -q '</svg>$'; }
+# A memory limit to show that a read is bounded; none under a sanitizer,
+# whose shadow memory alone is beyond any such limit.
+memory_limit() { [ -n "$SANITIZED" ] && echo : || echo "ulimit -v $1"; }
 )SH";
 
 const HostileCase Cases[] = {
@@ -174,7 +177,7 @@ whole_svg "$D/err.svg" || fail "standard error closed: the chart is not whole"
 )SH"},
     {"HugeMachineFileIsRefusedUnread", R"SH(
 runs r 1 2; truncate -s 200M "$D/r/machine.txt"
-(ulimit -v 300000; "$R" summary "$D/r" >"$D/out" 2>"$D/err"); s=$?
+($(memory_limit 300000); "$R" summary "$D/r" >"$D/out" 2>"$D/err"); s=$?
 [ $s = 2 ] || fail "status $s"
 grep -q "machine.txt: larger than" "$D/err" || fail "no word of the size"
 )SH"},
@@ -226,7 +229,7 @@ sys.exit("rows not of 5 fields: %r" % bad[:3] if bad else 0)' "$D/out.csv" || fa
     {"ProgressOnATerminalReadsOnlyTheEndOfALongRun", R"SH(
 command -v script >/dev/null || skip "script (bsdutils) gives record a terminal"
 fake lb 'head -c 100000000 /dev/zero | tr "\\0" x; sleep 1'
-script -qec "ulimit -v 200000; \"$R\" record -n 1 -o \"$D/rec\" --lockbench \"$D/lb\" 2>\"$D/err\"; echo \$? >\"$D/status\"" /dev/null >/dev/null
+script -qec "$(memory_limit 200000); \"$R\" record -n 1 -o \"$D/rec\" --lockbench \"$D/lb\" 2>\"$D/err\"; echo \$? >\"$D/status\"" /dev/null >/dev/null
 s=$(cat "$D/status")
 [ "$s" = 1 ] || fail "status $s"
 grep -q "^run-1.txt: left out: exit status 0, not a report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
@@ -256,6 +259,18 @@ mkdir "$D/w"; fake w/gnuplot "touch \"$D/ran\""
 )SH"},
 };
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* Sanitized = "yes";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr const char* Sanitized = "yes";
+#else
+constexpr const char* Sanitized = "";
+#endif
+#else
+constexpr const char* Sanitized = "";
+#endif
+
 class Hostile : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(Hostile, Holds) {
@@ -266,11 +281,12 @@ TEST_P(Hostile, Holds) {
   Options.Arguments = {"-c", std::string(Helpers) + GetParam().Script};
   // Another build can be put to the same cases.
   const char* const Tool = std::getenv("LOCKBENCH_REPORT_UNDER_TEST");
-  Options.ExtraEnvironment = {
-      std::string("R=") + (Tool ? Tool : LOCKBENCH_REPORT_PROGRAM), "T=" LOCKBENCH_TINY_PROGRAM,
-
-      "G=" LOCKBENCH_SOURCE_DIRECTORY "/docs/run-2vcpu-xeon.txt",
-      "A=" LOCKBENCH_SOURCE_DIRECTORY "/docs/recordings/after-gate", "D=" + Directory};
+  Options.ExtraEnvironment = {std::string("R=") + (Tool ? Tool : LOCKBENCH_REPORT_PROGRAM),
+                              "T=" LOCKBENCH_TINY_PROGRAM,
+                              "G=" LOCKBENCH_SOURCE_DIRECTORY "/docs/run-2vcpu-xeon.txt",
+                              "A=" LOCKBENCH_SOURCE_DIRECTORY "/docs/recordings/after-gate",
+                              "D=" + Directory,
+                              std::string("SANITIZED=") + Sanitized};
   const ProgramResult Result = RunProgram("/bin/sh", Options);
   std::system(("rm -rf '" + Directory + "'").c_str());
   if (Result.ExitStatus == 77)
