@@ -1,5 +1,8 @@
 #include "report/Comparison.h"
 
+#include "report/Statistics.h"
+#include "report/Tables.h"
+
 #include "common/RunState.h"
 #include "common/Schedule.h"
 
@@ -155,36 +158,27 @@ std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::s
 
 namespace {
 
-struct ZeroCount {
-  std::size_t Zero = 0, Cells = 0;
-};
-
-ZeroCount CountZeroCells(const Sample& Runs) {
-  ZeroCount Count;
+// The median over the runs and rows of the cells with one thread, where the
+// lock is never contended.
+double MedianUncontended(const Sample& Runs) {
+  std::vector<double> Cells;
   for (const Report& Run : Runs.Runs)
     for (const ReportRow& Row : Run.Rows)
-      for (const std::uint32_t Elapsed : Row.Elapsed) {
-        Count.Zero += Elapsed == 0;
-        ++Count.Cells;
-      }
-  return Count;
+      if (!Row.Elapsed.empty())
+        Cells.push_back(Row.Elapsed[0]);
+  return Median(Cells).value_or(0);
 }
 
 } // namespace
 
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
-  const ZeroCount CountA = CountZeroCells(A), CountB = CountZeroCells(B);
-  const auto MostlyZero = [](const ZeroCount& Count) { return 2 * Count.Zero > Count.Cells; };
-  const auto Describe = [](const char* Side, const ZeroCount& Count) {
-    return std::string(Side) + " took 0 ms in " + std::to_string(Count.Zero) + " of its " +
-           std::to_string(Count.Cells) + " measurements";
-  };
-  if ((MostlyZero(CountA) && CountB.Zero == 0) || (MostlyZero(CountB) && CountA.Zero == 0)) {
-    *Why = "A and B are not runs of the same schedule: " + Describe("A", CountA) + ", " +
-           Describe("B", CountB) +
-           " (lockbench's own schedule takes tens of milliseconds in every cell; the other "
-           "is a test build's)";
-    return false;
-  }
-  return true;
+  const double TimeA = MedianUncontended(A), TimeB = MedianUncontended(B);
+  if ((TimeA < ShortSchedule) == (TimeB < ShortSchedule))
+    return true;
+  *Why = "A and B are not runs of the same schedule: with one thread, where nothing contends "
+         "for the lock, a row took " +
+         Format("%.0f", TimeA) + " ms in A and " + Format("%.0f", TimeB) +
+         " ms in B (medians); lockbench's own schedule takes far longer than " +
+         Format("%.0f", ShortSchedule) + " ms on any machine, the other is a test build's";
+  return false;
 }

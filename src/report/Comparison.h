@@ -72,9 +72,13 @@ std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vec
 // The geometric mean of Cell's milliseconds over the runs that hold it.
 std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::size_t Cell);
 
+// Below this median of a row's milliseconds with one thread, a sample is of a
+// short schedule, not lockbench's own: that does over a billion increments a
+// row, tens of milliseconds at the least on any machine.
+constexpr double ShortSchedule = 5;
+
 // Whether A and B can be runs of one schedule. A report does not name its
-// schedule, but lockbench's own takes tens of milliseconds at least in every
-// cell on any machine, so a side timed at 0 ms in most of its cells against
-// one never at 0 ms is another schedule (a test build's): comparing them would
+// schedule, so a side of a short schedule against one of lockbench's own (a
+// test build against the real one) is what is caught; comparing them would
 // print ratios of nothing. When they cannot be, Why says so.
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why);

@@ -37,3 +37,15 @@ bool WriteNewFile(NewFile* File, const std::string& Text, std::string* Problem);
 
 // Closes and frees File; false when an earlier write turns out to have failed.
 bool CloseNewFile(NewFile* File, std::string* Problem);
+
+// What the reads above stand on, one implementation per platform.
+struct OpenFile;
+// Opens Path for reading if it is a regular file, without waiting for a
+// writer; otherwise null, with Failed's status and problem set.
+OpenFile* OpenRegularFile(const std::string& Path, FileRead* Failed);
+// The file's size now; it may grow as it is read.
+unsigned long long FileSize(OpenFile* File);
+// Reads up to Size bytes at Offset: the count read, or -1 with the problem.
+long long ReadFileAt(OpenFile* File, char* Into, std::size_t Size, unsigned long long Offset,
+                     std::string* Problem);
+void CloseOpenFile(OpenFile* File);

@@ -14,88 +14,59 @@ struct NewFile {
   int Descriptor;
 };
 
-namespace {
+struct OpenFile {
+  int Descriptor;
+  off_t Size;
+};
 
-int OpenForReading(const std::string& Path, FileRead* Result, struct stat* Status) {
+OpenFile* OpenRegularFile(const std::string& Path, FileRead* Failed) {
   const int Descriptor = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (Descriptor < 0) {
-    Result->Status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
-    Result->Problem = std::strerror(errno);
-    return -1;
+    Failed->Status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    Failed->Problem = std::strerror(errno);
+    return nullptr;
   }
-  if (fstat(Descriptor, Status) != 0) {
-    Result->Problem = std::strerror(errno);
+  struct stat Status {};
+  if (fstat(Descriptor, &Status) != 0) {
+    Failed->Problem = std::strerror(errno);
     close(Descriptor);
-    return -1;
+    return nullptr;
   }
-  if (!S_ISREG(Status->st_mode)) {
-    Result->Status = ReadStatus::NotRegular;
-    Result->Problem = "not a regular file";
+  if (!S_ISREG(Status.st_mode)) {
+    Failed->Status = ReadStatus::NotRegular;
+    Failed->Problem = "not a regular file";
     close(Descriptor);
-    return -1;
+    return nullptr;
   }
-  return Descriptor;
+  return new OpenFile{Descriptor, Status.st_size};
 }
 
-// Reads up to Size bytes at Offset; the count read, or -1 with errno set.
-ssize_t ReadAt(int Descriptor, char* Into, std::size_t Size, off_t Offset) {
+unsigned long long FileSize(OpenFile* File) {
+  return static_cast<unsigned long long>(File->Size);
+}
+
+long long ReadFileAt(OpenFile* File, char* Into, std::size_t Size, unsigned long long Offset,
+                     std::string* Problem) {
   std::size_t Done = 0;
   while (Done < Size) {
     const ssize_t Count =
-        pread(Descriptor, Into + Done, Size - Done, Offset + static_cast<off_t>(Done));
+        pread(File->Descriptor, Into + Done, Size - Done, static_cast<off_t>(Offset + Done));
     if (Count < 0 && errno == EINTR)
       continue;
-    if (Count < 0)
+    if (Count < 0) {
+      *Problem = std::strerror(errno);
       return -1;
+    }
     if (Count == 0)
       break;
     Done += static_cast<std::size_t>(Count);
   }
-  return static_cast<ssize_t>(Done);
+  return static_cast<long long>(Done);
 }
 
-} // namespace
-
-FileRead ReadRegularFile(const std::string& Path, std::size_t Limit) {
-  FileRead Result;
-  struct stat Status {};
-  const int Descriptor = OpenForReading(Path, &Result, &Status);
-  if (Descriptor < 0)
-    return Result;
-  // One byte past the limit tells a file that is too large, whatever its
-  // size said a moment ago.
-  Result.Bytes.resize(Limit + 1);
-  const ssize_t Count = ReadAt(Descriptor, &Result.Bytes[0], Limit + 1, 0);
-  const int Error = errno;
-  close(Descriptor);
-  if (Count < 0) {
-    Result.Problem = std::strerror(Error);
-    Result.Bytes.clear();
-    return Result;
-  }
-  Result.Bytes.resize(static_cast<std::size_t>(Count));
-  if (Result.Bytes.size() > Limit) {
-    Result.Status = ReadStatus::TooLarge;
-    Result.Bytes.clear();
-    return Result;
-  }
-  Result.Status = ReadStatus::Ok;
-  return Result;
-}
-
-std::string ReadFileEnd(const std::string& Path, std::size_t Size) {
-  FileRead Ignored;
-  struct stat Status {};
-  const int Descriptor = OpenForReading(Path, &Ignored, &Status);
-  if (Descriptor < 0)
-    return "";
-  const off_t Start =
-      Status.st_size > static_cast<off_t>(Size) ? Status.st_size - static_cast<off_t>(Size) : 0;
-  std::string Bytes(Size, '\0');
-  const ssize_t Count = ReadAt(Descriptor, &Bytes[0], Size, Start);
-  close(Descriptor);
-  Bytes.resize(Count > 0 ? static_cast<std::size_t>(Count) : 0);
-  return Bytes;
+void CloseOpenFile(OpenFile* File) {
+  close(File->Descriptor);
+  delete File;
 }
 
 NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {

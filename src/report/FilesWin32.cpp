@@ -21,37 +21,56 @@ std::string ErrorText(DWORD Error) {
   return Text;
 }
 
-HANDLE OpenForReading(const std::string& Path, FileRead* Result) {
+} // namespace
+
+struct OpenFile {
+  HANDLE Handle;
+};
+
+OpenFile* OpenRegularFile(const std::string& Path, FileRead* Failed) {
   const HANDLE File = CreateFileA(Path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE) {
     const DWORD Error = GetLastError();
-    Result->Status = Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND
+    Failed->Status = Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND
                          ? ReadStatus::Missing
                          : ReadStatus::Failed;
-    Result->Problem = ErrorText(Error);
+    Failed->Problem = ErrorText(Error);
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION Information = {};
   if (GetFileType(File) != FILE_TYPE_DISK || !GetFileInformationByHandle(File, &Information) ||
       (Information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    Result->Status = ReadStatus::NotRegular;
-    Result->Problem = "not a regular file";
+    Failed->Status = ReadStatus::NotRegular;
+    Failed->Problem = "not a regular file";
     CloseHandle(File);
     return nullptr;
   }
-  return File;
+  return new OpenFile{File};
 }
 
-// Reads up to Size bytes from where File stands; the count, or -1.
-long long ReadSome(HANDLE File, char* Into, std::size_t Size) {
+unsigned long long FileSize(OpenFile* File) {
+  LARGE_INTEGER Size = {};
+  return GetFileSizeEx(File->Handle, &Size) ? static_cast<unsigned long long>(Size.QuadPart) : 0;
+}
+
+long long ReadFileAt(OpenFile* File, char* Into, std::size_t Size, unsigned long long Offset,
+                     std::string* Problem) {
+  LARGE_INTEGER Start = {};
+  Start.QuadPart = static_cast<LONGLONG>(Offset);
+  if (!SetFilePointerEx(File->Handle, Start, nullptr, FILE_BEGIN)) {
+    *Problem = ErrorText(GetLastError());
+    return -1;
+  }
   std::size_t Done = 0;
   while (Done < Size) {
     DWORD Count = 0;
     const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(Size - Done, 1 << 20));
-    if (!ReadFile(File, Into + Done, Chunk, &Count, nullptr))
+    if (!ReadFile(File->Handle, Into + Done, Chunk, &Count, nullptr)) {
+      *Problem = ErrorText(GetLastError());
       return -1;
+    }
     if (Count == 0)
       break;
     Done += Count;
@@ -59,50 +78,9 @@ long long ReadSome(HANDLE File, char* Into, std::size_t Size) {
   return static_cast<long long>(Done);
 }
 
-} // namespace
-
-FileRead ReadRegularFile(const std::string& Path, std::size_t Limit) {
-  FileRead Result;
-  const HANDLE File = OpenForReading(Path, &Result);
-  if (File == nullptr)
-    return Result;
-  Result.Bytes.resize(Limit + 1);
-  const long long Count = ReadSome(File, &Result.Bytes[0], Limit + 1);
-  const DWORD Error = GetLastError();
-  CloseHandle(File);
-  if (Count < 0) {
-    Result.Problem = ErrorText(Error);
-    Result.Bytes.clear();
-    return Result;
-  }
-  Result.Bytes.resize(static_cast<std::size_t>(Count));
-  if (Result.Bytes.size() > Limit) {
-    Result.Status = ReadStatus::TooLarge;
-    Result.Bytes.clear();
-    return Result;
-  }
-  Result.Status = ReadStatus::Ok;
-  return Result;
-}
-
-std::string ReadFileEnd(const std::string& Path, std::size_t Size) {
-  FileRead Ignored;
-  const HANDLE File = OpenForReading(Path, &Ignored);
-  if (File == nullptr)
-    return "";
-  LARGE_INTEGER Length = {}, Start = {};
-  std::string Bytes;
-  if (GetFileSizeEx(File, &Length)) {
-    Start.QuadPart = Length.QuadPart > static_cast<LONGLONG>(Size)
-                         ? Length.QuadPart - static_cast<LONGLONG>(Size)
-                         : 0;
-    Bytes.resize(Size);
-    const long long Count =
-        SetFilePointerEx(File, Start, nullptr, FILE_BEGIN) ? ReadSome(File, &Bytes[0], Size) : -1;
-    Bytes.resize(Count > 0 ? static_cast<std::size_t>(Count) : 0);
-  }
-  CloseHandle(File);
-  return Bytes;
+void CloseOpenFile(OpenFile* File) {
+  CloseHandle(File->Handle);
+  delete File;
 }
 
 NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {

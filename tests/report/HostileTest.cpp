@@ -27,6 +27,12 @@ skip() { echo "$*"; exit 77; }
 fake() { printf '#!/bin/sh\n%s\n' "$2" >"$D/$1"; chmod +x "$D/$1"; }
 # A recording of tiny runs: DIR, then the run numbers.
 runs() { dir=$1; shift; mkdir -p "$D/$dir"; for n in "$@"; do "$T" >"$D/$dir/run-$n.txt"; done; }
+# Whether summary of DIR reads COUNT ("2 runs") and says PATTERN on
+# standard error, of the runs it left out.
+reads() { # DIR COUNT PATTERN
+  "$R" summary "$D/$1" >"$D/out" 2>"$D/err" || fail "summary of $1: status $?"
+  grep -q "($2)" "$D/out" || fail "expected $2: $(head -1 "$D/out")"
+  grep -q "$3" "$D/err" || fail "no word of $3"; }
 # Waits up to 10 s for FILE to hold something.
 await() { i=0; while [ ! -s "$1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done; [ -s "$1" ]; }
 # Whether the process in FILE has ended (a zombie has), after up to 5 s.
@@ -37,6 +43,18 @@ gone() { i=0; while running "$(cat "$1")" && [ $i -lt 50 ]; do sleep 0.1; i=$((i
 # job is timeout itself, which passes signals on, and kills record, status 137,
 # if it overruns.
 background_record() { exec timeout --foreground -s KILL 20 "$R" record "$@"; }
+# Starts a recording of RUNS runs in the background ($r: its job) of a run
+# that stops in its first row, deaf to stop requests if HOW is "deaf"; returns
+# once the run has started ($D/pid: its process).
+start_recording() { # RUNS HOW
+  deaf=; [ "$2" = deaf ] && deaf="trap '' INT TERM HUP; "
+  fake lb "${deaf}echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 60"
+  background_record -n "$1" -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
+  await "$D/pid" || fail "the run did not start"; }
+# Whether that recording ends with status 130, its run gone with it.
+ends_interrupted() {
+  wait $r; s=$?; [ $s = 130 ] || fail "status $s"
+  gone "$D/pid" || fail "the run outlived record"; }
 needs_gnuplot() { command -v gnuplot >/dev/null || skip "gnuplot is not installed (Debian: gnuplot-nox)"; }
 # A whole SVG ends with its closing tag.
 whole_svg() { tail -c 16 "$1" | tr -d ' \n' | grep -q '</svg>$'; }
@@ -86,10 +104,7 @@ done
 )SH"},
     {"OneEmptyRunLeavesTheRestOfARecordingReadable", R"SH(
 runs r 1 3; : >"$D/r/run-2.txt"
-"$R" summary "$D/r" >"$D/out" 2>"$D/err"; s=$?
-[ $s = 0 ] || fail "status $s"
-grep -q "(2 runs)" "$D/out" || fail "expected the two good runs: $(head -1 "$D/out")"
-grep -q "run-2.txt.*left out" "$D/err" || fail "no word of the left-out run-2.txt"
+reads r "2 runs" "run-2.txt left out: empty"
 )SH"},
     {"ProgramThatCannotStartLeavesNoRunFile", R"SH(
 printf '#!/nonexistent/interpreter\n' >"$D/lb"; chmod +x "$D/lb"
@@ -97,26 +112,23 @@ printf '#!/nonexistent/interpreter\n' >"$D/lb"; chmod +x "$D/lb"
 [ $s = 2 ] || fail "status $s"
 [ ! -e "$D/rec/run-1.txt" ] || fail "an empty run-1.txt was left behind"
 )SH"},
-    {"GarbageWithStatusZeroIsAFailedRun", R"SH(
-fake lb 'echo garbage'
-"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
-[ $s = 1 ] || fail "status $s"
-grep -q "^run-1.txt: left out: exit status 0, not a report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
-"$R" summary "$D/rec" >/dev/null 2>"$D/err"; s=$?
-[ $s = 2 ] || fail "a recording of no good run read with status $s"
-grep -q "run-1.txt.*left out" "$D/err" || fail "no word of the left-out run"
-)SH"},
-    {"CutReportWithStatusZeroIsAFailedRun", R"SH(
-fake lb "\"$T\" | head -n 20"
-"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
-[ $s = 1 ] || fail "status $s"
-grep -q "^run-1.txt: left out: exit status 0, incomplete report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
-)SH"},
-    {"WholeReportWithStatusOneIsAFailedRun", R"SH(
-fake lb "\"$T\"; exit 1"
-"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
-[ $s = 1 ] || fail "status $s"
-grep -q "^run-1.txt: left out: exit status 1, complete report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+    {"RunThatIsNotWholeAndGoodIsMarkedAndNeverRead", R"SH(
+# Each line: what the stand-in does, then how runs.txt must say it ended.
+while IFS=@ read -r body ended; do
+  rm -rf "$D/rec"; fake lb "$body"
+  "$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+  [ $s = 1 ] || fail "$body: status $s"
+  grep -q "^run-1.txt: left out: $ended" "$D/rec/runs.txt" || fail "$body: runs.txt: $(cat "$D/rec/runs.txt")"
+  [ ! -e "$D/rec/run-2.txt" ] || fail "$body: the recording went on"
+  "$R" summary "$D/rec" >/dev/null 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "$body: a recording of no good run read with status $s"
+  grep -q "run-1.txt left out: $ended" "$D/err" || fail "$body: no word of the left-out run"
+done <<EOF
+echo garbage@exit status 0, not a report (line 1: expected
+"$T" | head -n 20@exit status 0, incomplete report (stopped
+"$T"; exit 1@exit status 1, complete report
+"$T"; kill -9 \$\$@ended by signal 9, complete report
+EOF
 )SH"},
     {"FailedRunIsLeftOutOfTheGoodOnes", R"SH(
 # The first run is good, the second fails after a whole report.
@@ -124,36 +136,21 @@ fake lb "\"$T\"; [ -e \"$D/once\" ] && exit 3; touch \"$D/once\""
 "$R" record -n 3 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
 [ $s = 1 ] || fail "status $s"
 grep -q "^run-1.txt: good" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
-"$R" summary "$D/rec" >"$D/out" 2>"$D/err"; s=$?
-[ $s = 0 ] || fail "status $s"
-grep -q "(1 run)" "$D/out" || fail "expected the one good run: $(head -1 "$D/out")"
-grep -q "run-2.txt left out: exit status 3" "$D/err" || fail "no word of why run-2.txt was left out"
+reads rec "1 run" "run-2.txt left out: exit status 3"
 )SH"},
     {"HangupEndsTheRunAndMarksIt", R"SH(
-fake lb "echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 30"
-background_record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
-await "$D/pid" || fail "the run did not start"
-kill -HUP $r; wait $r; s=$?
-[ $s = 130 ] || fail "status $s"
-gone "$D/pid" || fail "the run outlived record"
+start_recording 2 hearing
+kill -HUP $r; ends_interrupted
 grep -q "^run-1.txt: left out: interrupted" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
 )SH"},
     {"SecondInterruptEndsARunThatIgnoresTheFirst", R"SH(
-fake lb "trap '' INT TERM HUP; echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 30"
-background_record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
-await "$D/pid" || fail "the run did not start"
+start_recording 1 deaf
 kill -INT $r; sleep 0.5; running "$(cat "$D/pid")" || fail "the run was ended at the first interrupt"
-kill -INT $r; wait $r; s=$?
-[ $s = 130 ] || fail "status $s"
-gone "$D/pid" || fail "the run outlived record"
+kill -INT $r; ends_interrupted
 )SH"},
     {"GracePeriodEndsARunThatIgnoresTheStop", R"SH(
-fake lb "trap '' INT TERM HUP; echo \$\$ >\"$D/pid\"; echo BufferSize=256; exec sleep 60"
-background_record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
-await "$D/pid" || fail "the run did not start"
-kill -TERM $r; wait $r; s=$?
-[ $s = 130 ] || fail "status $s"
-gone "$D/pid" || fail "the run outlived record"
+start_recording 1 deaf
+kill -TERM $r; ends_interrupted
 grep -q "did not stop" "$D/err" || fail "no word of the run being ended"
 )SH"},
     {"InterruptedChartLeavesNoFileAndNoProcess", R"SH(
@@ -202,11 +199,9 @@ done
 )SH"},
     {"GapsAndStrayNamesInARecordingAreReported", R"SH(
 runs r 1 3
-"$R" summary "$D/r" >"$D/out" 2>"$D/err" || fail "status $?"
-grep -q "run-2.txt is missing" "$D/err" || fail "no word of the missing run-2.txt"
+reads r "2 runs" "run-2.txt is missing"
 runs s 1 2; cp "$D/s/run-1.txt" "$D/s/run-01.txt"; cp "$D/s/run-1.txt" "$D/s/run-0.txt"
-"$R" summary "$D/s" >"$D/out" 2>"$D/err" || fail "status $?"
-grep -q "(2 runs)" "$D/out" || fail "run-01.txt or run-0.txt counted as a run: $(head -1 "$D/out")"
+reads s "2 runs" "run-01.txt ignored"
 )SH"},
     {"CompareRefusesReportsOfDifferentSchedules", R"SH(
 "$T" >"$D/tiny.txt"
