@@ -3,7 +3,7 @@
 // mutex. lockbench-adaptive.
 #include "Platform.h"
 
-#include "common/EndRun.h"
+#include "platform/EndRun.h"
 
 struct PlatformLock {
   pthread_mutex_t Mutex;

@@ -3,7 +3,7 @@
 // lockbench-spin.
 #include "Platform.h"
 
-#include "common/EndRun.h"
+#include "platform/EndRun.h"
 
 struct PlatformLock {
   pthread_spinlock_t Spin;

@@ -4,7 +4,7 @@
 // section, the usual reference for a lock held briefly. lockbench-spincount.
 #include "Platform.h"
 
-#include "common/EndRun.h"
+#include "platform/EndRun.h"
 
 #include <cstdio>
 

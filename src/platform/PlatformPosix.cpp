@@ -1,7 +1,7 @@
 // POSIX threads behind the platform interface.
 #include "Platform.h"
 
-#include "common/EndRun.h"
+#include "platform/EndRun.h"
 
 #include <sched.h>
 #include <time.h>

@@ -1,8 +1,8 @@
 // Win32 threads behind the platform interface.
 #include "Platform.h"
 
-#include "common/EndRun.h"
-#include "windows/SystemErrorText.h"
+#include "platform/EndRun.h"
+#include "platform/SystemErrorText.h"
 
 #include <mmsystem.h>
 

@@ -1,9 +1,9 @@
 // libFuzzer target: every input is either read as a report or rejected with
 // a line and a reason; whatever is read is exactly what lockbench would have
 // written, and can be shown by every view.
-#include "report/Chart.h"
-#include "report/ReportFile.h"
-#include "report/Tables.h"
+#include "report/views/Chart.h"
+#include "report/read/ReportFile.h"
+#include "report/views/Tables.h"
 
 #include "common/RunState.h"
 #include "common/Schedule.h"

@@ -1,6 +1,6 @@
 // The permutation test over whole runs, and the family of verdicts built on it.
-#include "report/Permutation.h"
-#include "report/Comparison.h"
+#include "report/stats/Permutation.h"
+#include "report/stats/Comparison.h"
 
 #include "common/Schedule.h"
 

@@ -1,4 +1,4 @@
-#include "report/ReportFile.h"
+#include "report/read/ReportFile.h"
 #include "ReportFixtures.h"
 
 #include <gtest/gtest.h>

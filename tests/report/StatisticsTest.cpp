@@ -1,4 +1,4 @@
-#include "report/Statistics.h"
+#include "report/stats/Statistics.h"
 
 #include <gtest/gtest.h>
 

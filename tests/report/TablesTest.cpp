@@ -1,6 +1,6 @@
 // The arithmetic of the summary and the comparison, on reports whose answers
 // are known.
-#include "report/Tables.h"
+#include "report/views/Tables.h"
 
 #include <gtest/gtest.h>
 

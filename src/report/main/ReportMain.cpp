@@ -1,0 +1,350 @@
+// lockbench-report: records lockbench runs and turns reports into CSV, a
+// summary table, a comparison of two samples, a chart, or Google Benchmark's
+// JSON.
+#include "report/platform/ToolProcess.h"
+#include "report/read/Printable.h"
+#include "report/read/ReportFile.h"
+#include "report/read/Sample.h"
+#include "report/record/Record.h"
+#include "report/stats/Comparison.h"
+#include "report/views/BenchmarkJson.h"
+#include "report/views/Chart.h"
+#include "report/views/ComparisonText.h"
+#include "report/views/SampleTables.h"
+#include "report/views/Tables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Success = 0;
+constexpr int Regression = 1;    // compare --fail-above found B slower
+constexpr int Failure = 2;       // bad input, bad usage, or nothing could be produced
+constexpr int CannotJudge = 3;   // compare --fail-above: the sample cannot show a regression
+constexpr int Interrupted = 130; // a chart stopped by Ctrl-C, SIGINT, SIGTERM or SIGHUP
+
+const char* const Usage =
+    "usage: lockbench-report COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Reads reports written by lockbench. A SAMPLE is one or more report files, or a\n"
+    "directory made by 'record', read together as repeated runs; absent or '-' reads\n"
+    "standard input.\n"
+    "\n"
+    "commands:\n"
+    "  record -n N -o DIR          run lockbench N times (or several programs in turns),\n"
+    "                              keeping each report and the machine's facts in DIR\n"
+    "  csv [SAMPLE]                the report(s) as CSV\n"
+    "  summary [SAMPLE]            milliseconds per BufferSize and thread count (medians and\n"
+    "                              their spread for several runs), with contention factors\n"
+    "  compare A B                 B's milliseconds over A's per cell, row and overall; with\n"
+    "                              several runs a side, 95 % intervals and calibrated verdicts\n"
+    "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
+    "                              drawn by gnuplot (OUT.png for a PNG)\n"
+    "  json [SAMPLE]               the sample in Google Benchmark's JSON format, for its\n"
+    "                              compare.py and for dashboards that read that format\n"
+    "\n"
+    "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
+    "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
+    "Exit status: 0 on success, 2 on bad input or usage; compare --fail-above also uses 1\n"
+    "and 3, record 1 and 130, chart 130 (see their help).\n";
+
+struct Command {
+  const char* Name;
+  const char* Help;
+};
+
+const Command Commands[] = {
+    {"record", RecordHelp},
+    {"csv", "usage: lockbench-report csv [SAMPLE]\n"
+            "One run: a header line, then one line per measurement:\n"
+            "buffer_size,pass_count,threads,elapsed_ms. Several runs: the same with a first\n"
+            "column naming the run (run,buffer_size,...). For an incomplete run, standard\n"
+            "error says where it stopped.\n"},
+    {"summary",
+     "usage: lockbench-report summary [SAMPLE]\n"
+     "One line per BufferSize: the milliseconds for 1..8 threads, then the contention\n"
+     "factor x<N> = Elapsed(N) / (N * Elapsed(1)). 1 means the lock serialised the work\n"
+     "at no extra cost; above 1 is the cost of contention; below 1 is work that\n"
+     "overlapped outside the lock. With several runs: the median of each cell, marked *\n"
+     "when its spread (median absolute deviation over the median) is above 5 %, a table\n"
+     "of the spreads, and the machine's facts when the sample is a recording.\n"},
+    {"compare",
+     "usage: lockbench-report compare [--fail-above PCT] [-o OUT.svg] A B\n"
+     "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"
+     "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] DIR\n"
+     "A and B are each a report file or a recording directory; for a group of files,\n"
+     "name each with -a (side A) or -b (side B); DIR, a recording of programs taking\n"
+     "turns, compares its first program (A) with its second (B). Per BufferSize and\n"
+     "thread count: B's milliseconds over A's (geometric means over the runs; below 1:\n"
+     "B took less time) with a 95 % interval; per row and overall, the ratio with each\n"
+     "cell weighted by how steady it is over all runs. Runs are the unit: every test\n"
+     "and interval permutes whole runs between the sides. Verdicts (faster, slower, no\n"
+     "clear difference) are calibrated as a family: the overall test at 5 % (it needs 4\n"
+     "runs a side), then rows (6 a side) and cells (7 a side) under Holm's correction,\n"
+     "only once the overall test has found a difference. The output says which verdicts\n"
+     "the runs are too few for, and how many to add. A cell missing from either side is\n"
+     "shown as missing; a cell of 0 ms has no ratio (n/a). Two single files give the\n"
+     "plain table of ratios.\n"
+     "--fail-above PCT: a regression gate at the verdicts' level. Exit status 1 when B is\n"
+     "shown slower than A by more than PCT % (PCT from 0 to 1000); 0 when the runs could\n"
+     "have shown it and did not; 3 when they cannot judge (too few runs: 4 a side are\n"
+     "needed, or no cell held by both sides), with one line on standard error saying why.\n"
+     "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
+     "BufferSize, with a bar over each interval.\n"},
+    {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
+              "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
+              "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"
+              "medians with a bar from the fastest run to the slowest. For an incomplete run,\n"
+              "standard error says where it stopped. OUT is replaced only by a whole chart\n"
+              "(any failure: exit status 2, OUT untouched); an interrupt ends gnuplot, leaves\n"
+              "no file and exits 130.\n"},
+    {"json", "usage: lockbench-report json [SAMPLE]\n"
+             "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
+             "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"
+             "repeats it: lockbench measures elapsed time only). Several runs are repetitions,\n"
+             "followed by mean, median, stddev and cv aggregates. The context holds the machine's\n"
+             "facts from a recording. Compare two such files with Google Benchmark's tools:\n"
+             "  compare.py benchmarks A.json B.json   (Debian: libbenchmark-tools)\n"
+             "For an incomplete run, standard error says where it stopped.\n"},
+};
+
+int UsageError(const std::string& Message) {
+  std::fprintf(stderr, "lockbench-report: %s\n%s", Message.c_str(), Usage);
+  return Failure;
+}
+
+int WriteOutput(const std::string& Text) {
+  if (StandardOutputWasClosed()) {
+    std::fprintf(stderr, "lockbench-report: standard output is closed: nothing written\n");
+    return Failure;
+  }
+  if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "lockbench-report: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return Failure;
+  }
+  return Success;
+}
+
+// Draws a chart; the exit status.
+int Draw(const std::string& Script, const std::string& Output) {
+  std::string Problem;
+  const ChartOutcome Drawn = DrawChart(Script, Output, ChartIsWhole, &Problem);
+  if (Drawn != ChartOutcome::Drawn)
+    std::fprintf(stderr, "lockbench-report: %s\n", Printable(Problem).c_str());
+  return Drawn == ChartOutcome::Drawn         ? Success
+         : Drawn == ChartOutcome::Interrupted ? Interrupted
+                                              : Failure;
+}
+
+void NoteIncomplete(const Sample& Runs) {
+  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
+    if (!Runs.Runs[Index].Complete)
+      std::fprintf(stderr, "lockbench-report: %s: %s\n", Runs.RunNames[Index].c_str(),
+                   Runs.Runs[Index].Stopped.c_str());
+}
+
+// A percentage: a plain non-negative decimal number.
+bool ParsePercent(const std::string& Text, double* Value) {
+  if (Text.empty() || Text.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
+  char* End = nullptr;
+  *Value = std::strtod(Text.c_str(), &End);
+  return End == Text.c_str() + Text.size() && *Value >= 0 && *Value <= 1000;
+}
+
+int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
+            const std::optional<double>& FailAbove, const std::string& Output) {
+  Sample A, B;
+  if (SideB.empty()) {
+    // One recording of programs taking turns: the first against the second.
+    std::vector<Sample> Programs;
+    if (!ReadPrograms(SideA[0], &Programs))
+      return Failure;
+    if (Programs.size() < 2) {
+      std::fprintf(stderr, "lockbench-report: %s: one program only: nothing to compare with\n",
+                   SideA[0].c_str());
+      return Failure;
+    }
+    A = std::move(Programs[0]);
+    B = std::move(Programs[1]);
+  } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
+    return Failure;
+  }
+  if (std::string Why; !SameSchedule(A, B, &Why)) {
+    std::fprintf(stderr, "lockbench-report: compare: %s\n", Why.c_str());
+    return Failure;
+  }
+  if (!Output.empty())
+    if (const int Status = Draw(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
+        Status != Success)
+      return Status;
+  if (A.Runs.size() == 1 && B.Runs.size() == 1 && !FailAbove)
+    return WriteOutput(FormatComparison(A.Runs[0], A.Name, B.Runs[0], B.Name));
+  const int Written = WriteOutput(FormatSampleComparison(A, B));
+  if (Written != Success || !FailAbove)
+    return Written;
+  std::string Why;
+  switch (Gate(A, B, *FailAbove, &Why)) {
+  case GateResult::Regression:
+    std::fprintf(stderr, "lockbench-report: B is slower than A by more than %g %%\n", *FailAbove);
+    return Regression;
+  case GateResult::CannotJudge:
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: cannot judge a regression: %s\n",
+                 Why.c_str());
+    return CannotJudge;
+  case GateResult::Pass:
+    break;
+  }
+  return Success;
+}
+
+// A single report's own table; a recording, even of one run, keeps its
+// machine's facts and notes.
+std::string Summary(const Sample& Runs) {
+  const bool Plain = Runs.Runs.size() == 1 && Runs.Machine.empty() && Runs.RunNotes.empty() &&
+                     Runs.LeftOut.empty();
+  return Plain ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs);
+}
+
+// A recording of several programs: each one's summary in turn.
+int SummariseEach(const std::string& Directory) {
+  std::vector<Sample> Programs;
+  if (!ReadPrograms(Directory, &Programs))
+    return Failure;
+  std::string Text;
+  for (const Sample& Program : Programs)
+    Text += (Text.empty() ? "" : "\n") + FormatSampleSummary(Program);
+  return WriteOutput(Text);
+}
+
+int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
+  if (Name == "record")
+    return RunRecord(Arguments);
+  std::vector<std::string> Files, SideA, SideB;
+  std::string Output;
+  std::optional<double> FailAbove;
+  bool Options = true;
+  for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
+    const std::string& Argument = Arguments[Index];
+    if (Argument.empty())
+      return UsageError(Name + ": an empty argument names no file (- is standard input)");
+    const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
+    if (Options && Argument == "--") {
+      Options = false;
+    } else if (Options && (Name == "chart" || Name == "compare") && Argument == "-o") {
+      if (!HasValue)
+        return UsageError(Name + ": -o needs a file name");
+      Output = Arguments[++Index];
+    } else if (Options && Name == "compare" && (Argument == "-a" || Argument == "-b")) {
+      if (!HasValue)
+        return UsageError("compare: " + Argument + " needs a file name");
+      (Argument == "-a" ? SideA : SideB).push_back(Arguments[++Index]);
+    } else if (Options && Name == "compare" && Argument == "--fail-above") {
+      double Percent = 0;
+      if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
+        return UsageError("compare: --fail-above needs a percentage from 0 to 1000, such as 5");
+      FailAbove = Percent;
+      ++Index;
+    } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
+      return UsageError(Name + ": unknown option " + Argument);
+    } else {
+      Files.push_back(Argument);
+    }
+  }
+
+  if (Name == "compare") {
+    if (SideA.empty() && SideB.empty()) {
+      if (Files.size() == 1 && IsRecordingOfPrograms(Files[0])) {
+        SideA = {Files[0]};
+      } else if (Files.size() != 2) {
+        return UsageError("compare: expected two reports or recordings, A and B, or one "
+                          "recording of several programs");
+      } else {
+        SideA = {Files[0]};
+        SideB = {Files[1]};
+      }
+    } else if (!Files.empty() || SideA.empty() || SideB.empty()) {
+      return UsageError("compare: with -a and -b, every file is named by one of them");
+    }
+    if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") >
+        1)
+      return UsageError("compare: standard input can be only one of the reports");
+    if (!Output.empty() && ChartTerminal(Output).empty())
+      return UsageError("compare: the chart's file must end in .svg or .png");
+    return Compare(SideA, SideB, FailAbove, Output);
+  }
+
+  if (Files.empty())
+    Files = {"-"};
+  if (std::count(Files.begin(), Files.end(), "-") > 1)
+    return UsageError(Name + ": standard input can be only one of the reports");
+  if (Name == "chart" && Output.empty())
+    return UsageError("chart: -o OUT.svg or -o OUT.png is required");
+  if (Name == "chart" && ChartTerminal(Output).empty())
+    return UsageError("chart: the output file must end in .svg or .png");
+
+  if (Name == "summary" && Files.size() == 1 && IsRecordingOfPrograms(Files[0]))
+    return SummariseEach(Files[0]);
+  Sample Runs;
+  if (!ReadSample(Files, &Runs))
+    return Failure;
+  const bool One = Runs.Runs.size() == 1;
+  if (Name == "csv") {
+    NoteIncomplete(Runs);
+    return WriteOutput(One ? FormatCsv(Runs.Runs[0]) : FormatSampleCsv(Runs));
+  }
+  if (Name == "summary")
+    return WriteOutput(Summary(Runs));
+  if (Name == "json") {
+    NoteIncomplete(Runs);
+    return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));
+  }
+
+  NoteIncomplete(Runs);
+  const std::string Terminal = ChartTerminal(Output);
+  return Draw(One ? ChartScript(Runs.Runs[0], Terminal) : SampleChartScript(Runs, Terminal),
+              Output);
+}
+
+int Main(const std::vector<std::string>& Arguments) {
+  if (Arguments.empty())
+    return UsageError("a command is required");
+  if (Arguments[0] == "--help" || Arguments[0] == "-h" || Arguments[0] == "help")
+    return WriteOutput(Usage);
+  if (Arguments[0] == "--version")
+    return WriteOutput("lockbench-report " LOCKBENCH_VERSION "\n");
+  for (const Command& Known : Commands) {
+    if (Arguments[0] != Known.Name)
+      continue;
+    for (const std::string& Argument : Arguments) {
+      if (Argument == "--")
+        break;
+      if (Argument == "--help" || Argument == "-h")
+        return WriteOutput(Known.Help);
+    }
+    return Run(Known.Name, std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));
+  }
+  return UsageError("unknown command '" + Arguments[0] + "'");
+}
+
+} // namespace
+
+int main(int Count, char** Values) {
+  PrepareReportProcess();
+  try {
+    return Main(std::vector<std::string>(Values + 1, Values + Count));
+  } catch (const std::exception& Problem) {
+    std::fprintf(stderr, "lockbench-report: %s\n", Problem.what());
+    return Failure;
+  }
+}

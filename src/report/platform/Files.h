@@ -1,0 +1,51 @@
+// Files as lockbench-report reads and writes them, safe against what a
+// careless script or a hostile user may leave in a directory: reads never
+// block and never take more than a cap; new files are made new, never
+// through a link, never over an old file. One implementation file per
+// platform.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
+
+struct FileRead {
+  ReadStatus Status = ReadStatus::Failed;
+  std::string Bytes;   // when Ok
+  std::string Problem; // otherwise, in a few words: "not a regular file"
+};
+
+// The bytes of the regular file at Path, at most Limit of them: a FIFO, a
+// device or a directory is NotRegular, found without waiting for a writer; a
+// larger file is TooLarge, read no further than Limit + 1 bytes.
+FileRead ReadRegularFile(const std::string& Path, std::size_t Limit);
+
+// The last Size bytes (or fewer) of the regular file at Path; empty when it
+// cannot be read.
+std::string ReadFileEnd(const std::string& Path, std::size_t Size);
+
+// A file made by this process, written in order.
+struct NewFile;
+
+// Creates Path, which must not exist (not even as a link): null with the
+// reason otherwise.
+NewFile* CreateNewFile(const std::string& Path, std::string* Problem);
+
+// Appends Text, on its way to the disk once this returns.
+bool WriteNewFile(NewFile* File, const std::string& Text, std::string* Problem);
+
+// Closes and frees File; false when an earlier write turns out to have failed.
+bool CloseNewFile(NewFile* File, std::string* Problem);
+
+// What the reads above stand on, one implementation per platform.
+struct ReadingFile;
+// Opens Path for reading if it is a regular file, without waiting for a
+// writer; otherwise null, with Failed's status and problem set.
+ReadingFile* OpenRegularFile(const std::string& Path, FileRead* Failed);
+// The file's size now; it may grow as it is read.
+unsigned long long FileSize(ReadingFile* File);
+// Reads up to Size bytes at Offset: the count read, or -1 with the problem.
+long long ReadFileAt(ReadingFile* File, char* Into, std::size_t Size, unsigned long long Offset,
+                     std::string* Problem);
+void CloseReadingFile(ReadingFile* File);

@@ -1,0 +1,119 @@
+// Files on Windows: GetFileType tells a disk file from a pipe or a device
+// before anything is read; CREATE_NEW for every new file, which fails on any
+// existing name, a link's included.
+#include "report/platform/Files.h"
+
+#include "platform/SystemErrorText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+struct NewFile {
+  HANDLE Handle;
+};
+
+namespace {
+
+std::string ErrorText(DWORD Error) {
+  char Text[320];
+  SystemErrorText(Error, Text, sizeof Text);
+  return Text;
+}
+
+} // namespace
+
+struct ReadingFile {
+  HANDLE Handle;
+};
+
+ReadingFile* OpenRegularFile(const std::string& Path, FileRead* Failed) {
+  const HANDLE File = CreateFileA(Path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) {
+    const DWORD Error = GetLastError();
+    Failed->Status = Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND
+                         ? ReadStatus::Missing
+                         : ReadStatus::Failed;
+    Failed->Problem = ErrorText(Error);
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION Information = {};
+  if (GetFileType(File) != FILE_TYPE_DISK || !GetFileInformationByHandle(File, &Information) ||
+      (Information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    Failed->Status = ReadStatus::NotRegular;
+    Failed->Problem = "not a regular file";
+    CloseHandle(File);
+    return nullptr;
+  }
+  return new ReadingFile{File};
+}
+
+unsigned long long FileSize(ReadingFile* File) {
+  LARGE_INTEGER Size = {};
+  return GetFileSizeEx(File->Handle, &Size) ? static_cast<unsigned long long>(Size.QuadPart) : 0;
+}
+
+long long ReadFileAt(ReadingFile* File, char* Into, std::size_t Size, unsigned long long Offset,
+                     std::string* Problem) {
+  LARGE_INTEGER Start = {};
+  Start.QuadPart = static_cast<LONGLONG>(Offset);
+  if (!SetFilePointerEx(File->Handle, Start, nullptr, FILE_BEGIN)) {
+    *Problem = ErrorText(GetLastError());
+    return -1;
+  }
+  std::size_t Done = 0;
+  while (Done < Size) {
+    DWORD Count = 0;
+    const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(Size - Done, 1 << 20));
+    if (!ReadFile(File->Handle, Into + Done, Chunk, &Count, nullptr)) {
+      *Problem = ErrorText(GetLastError());
+      return -1;
+    }
+    if (Count == 0)
+      break;
+    Done += Count;
+  }
+  return static_cast<long long>(Done);
+}
+
+void CloseReadingFile(ReadingFile* File) {
+  CloseHandle(File->Handle);
+  delete File;
+}
+
+NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {
+  const HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) {
+    *Problem = ErrorText(GetLastError());
+    return nullptr;
+  }
+  return new NewFile{File};
+}
+
+bool WriteNewFile(NewFile* File, const std::string& Text, std::string* Problem) {
+  for (std::size_t Offset = 0; Offset < Text.size();) {
+    DWORD Written = 0;
+    const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(Text.size() - Offset, 1 << 20));
+    if (!WriteFile(File->Handle, Text.data() + Offset, Chunk, &Written, nullptr) || Written == 0) {
+      *Problem = ErrorText(GetLastError());
+      return false;
+    }
+    Offset += Written;
+  }
+  if (!FlushFileBuffers(File->Handle)) {
+    *Problem = ErrorText(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool CloseNewFile(NewFile* File, std::string* Problem) {
+  const bool Closed = CloseHandle(File->Handle) != 0;
+  if (!Closed)
+    *Problem = ErrorText(GetLastError());
+  delete File;
+  return Closed;
+}

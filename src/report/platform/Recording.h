@@ -1,0 +1,71 @@
+// What recording runs of lockbench needs from the system: starting and
+// watching lockbench, the machine's CPU time, the machine's facts, and the
+// user's request to stop. One implementation file per platform.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Processor time so far on the processors a run may use, as the system tells.
+struct MachineTime {
+  double Busy = 0;    // seconds spent running anything
+  double Steal = 0;   // seconds a hypervisor gave to other guests
+  int Processors = 0; // the processors counted
+  bool Known = false;
+  bool StealKnown = false;
+};
+
+// The lockbench beside this program.
+std::string DefaultLockbench();
+
+// Whether Path can be started; if not, why.
+bool CanRun(const std::string& Path, std::string* Reason);
+
+// The machine's facts, in this order: date, cpu, logical_cpus,
+// physical_cores, memory, os, kernel, libc, virtualisation, governor. An
+// empty value is a fact not known here.
+std::vector<std::pair<std::string, std::string>> PlatformMachineFacts();
+
+// Busy and stolen time so far of the processors this process, and so the run
+// it starts, may use (its affinity, which a cgroup cpuset narrows); where the
+// system cannot tell them apart, of all processors.
+MachineTime ReadMachineTime();
+
+// What limits the run's processors: "cpus_allowed" (the affinity) and
+// "cpu_quota" (a cgroup's CPU bandwidth limit), as facts for machine.txt.
+std::vector<std::pair<std::string, std::string>> PlatformRunLimits();
+
+bool StandardErrorIsTerminal();
+
+// From now on a stop request (Ctrl-C, SIGINT, SIGTERM, SIGHUP; a signal
+// ignored when this process started stays ignored, as nohup and background
+// jobs expect) is counted instead of ending this process.
+void CatchStopRequests();
+int StopRequests();
+
+// A run of lockbench, its standard output going to a file.
+struct LockbenchRun;
+
+// Starts Program with standard input empty and standard output in
+// OutputPath, created new (never an existing file, never through a link), in
+// a process group of its own with the default response to signals. Null on
+// failure, with the reason; then OutputPath is not left behind.
+LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
+                             std::string* Reason);
+
+struct RunEnd {
+  bool Finished = false;    // false: still running
+  bool Normal = true;       // false: ended by a signal (POSIX)
+  unsigned long Status = 0; // the exit status, or the signal's number
+  double OwnCpuTime = 0;    // seconds of processor time the run used
+};
+
+// Whether the run has ended, without waiting. False when that cannot be
+// learnt, with the reason. After a finished run the LockbenchRun is freed;
+// once a stop was requested, whatever the run started is ended with it.
+bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason);
+
+// Passes the user's stop request on to the run and all it started; ForGood
+// ends them without a chance to finish.
+void StopLockbench(LockbenchRun* Run, bool ForGood);

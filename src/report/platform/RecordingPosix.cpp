@@ -1,0 +1,317 @@
+// Recording runs on POSIX systems: posix_spawn and wait4 for lockbench, in a
+// process group of its own that stop requests are passed to; /proc for the
+// machine's CPU time and facts (Linux; elsewhere they read as unknown).
+#include "report/platform/Recording.h"
+
+#include "report/platform/Files.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+extern char** environ;
+
+struct LockbenchRun {
+  pid_t Child;
+};
+
+namespace {
+
+volatile std::sig_atomic_t StopSignal = 0;
+volatile std::sig_atomic_t StopCount = 0;
+
+void OnStop(int Signal) {
+  StopSignal = Signal;
+  StopCount = StopCount + 1;
+}
+
+// A system file such as /proc/stat: empty when it cannot be read.
+std::string ReadWhole(const std::string& Path) {
+  return ReadRegularFile(Path, 1 << 20).Bytes;
+}
+
+// The value of the first "Key<spaces>: value" line in Text.
+std::string Field(const std::string& Text, const std::string& Key) {
+  std::istringstream Lines(Text);
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (Line.rfind(Key, 0) != 0)
+      continue;
+    const std::size_t Colon = Line.find(':');
+    if (Colon == std::string::npos || Line.find_first_not_of(" \t", Key.size()) != Colon)
+      continue;
+    const std::size_t Start = Line.find_first_not_of(" \t", Colon + 1);
+    return Start == std::string::npos ? "" : Line.substr(Start);
+  }
+  return "";
+}
+
+std::string Trimmed(std::string Text) {
+  while (!Text.empty() && (Text.back() == '\n' || Text.back() == ' '))
+    Text.pop_back();
+  return Text;
+}
+
+std::string PhysicalCores(const std::string& CpuInfo) {
+  std::set<std::pair<std::string, std::string>> Cores;
+  std::string Package;
+  std::istringstream Lines(CpuInfo);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const std::size_t Colon = Line.find(':');
+    if (Colon == std::string::npos)
+      continue;
+    const std::string Value = Line.substr(std::min(Line.size(), Colon + 2));
+    if (Line.rfind("physical id", 0) == 0)
+      Package = Value;
+    else if (Line.rfind("core id", 0) == 0)
+      Cores.emplace(Package, Value);
+  }
+  return Cores.empty() ? "unknown" : std::to_string(Cores.size());
+}
+
+} // namespace
+
+std::string DefaultLockbench() {
+  char Self[4096];
+  const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+  const std::string Own = Length > 0 ? std::string(Self, static_cast<std::size_t>(Length)) : "";
+  return Own.substr(0, Own.rfind('/') + 1) + "lockbench";
+}
+
+bool CanRun(const std::string& Path, std::string* Reason) {
+  if (access(Path.c_str(), X_OK) == 0)
+    return true;
+  *Reason = std::strerror(errno);
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> PlatformMachineFacts() {
+  const std::string CpuInfo = ReadWhole("/proc/cpuinfo");
+  std::vector<std::pair<std::string, std::string>> Facts;
+  char Date[64] = "";
+  const time_t Now = time(nullptr);
+  struct tm Local {};
+  if (localtime_r(&Now, &Local) == nullptr ||
+      strftime(Date, sizeof Date, "%Y-%m-%dT%H:%M:%S%z", &Local) == 0)
+    Date[0] = '\0';
+  Facts.emplace_back("date", Date);
+  Facts.emplace_back("cpu", Field(CpuInfo, "model name"));
+  Facts.emplace_back("logical_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
+  Facts.emplace_back("physical_cores", PhysicalCores(CpuInfo));
+  Facts.emplace_back("memory", Field(ReadWhole("/proc/meminfo"), "MemTotal"));
+  // os-release writes PRETTY_NAME="..." with '=' rather than ':'.
+  const std::string Release = ReadWhole("/etc/os-release");
+  const std::size_t Pretty = Release.find("PRETTY_NAME=");
+  std::string OsName;
+  if (Pretty != std::string::npos) {
+    OsName = Release.substr(Pretty + 12, Release.find('\n', Pretty) - Pretty - 12);
+    OsName.erase(std::remove(OsName.begin(), OsName.end(), '"'), OsName.end());
+  }
+  Facts.emplace_back("os", OsName);
+  struct utsname System {};
+  Facts.emplace_back("kernel", uname(&System) == 0
+                                   ? std::string(System.sysname) + " " + System.release + " " +
+                                         System.version + " " + System.machine
+                                   : "");
+  char Library[128] = "";
+  const std::size_t Length = confstr(_CS_GNU_LIBC_VERSION, Library, sizeof Library);
+  Facts.emplace_back("libc", Length > 0 && Length <= sizeof Library ? Library : "");
+  const bool Hypervisor = CpuInfo.find(" hypervisor") != std::string::npos;
+  const std::string Product = Trimmed(ReadWhole("/sys/class/dmi/id/product_name"));
+  Facts.emplace_back("virtualisation",
+                     Hypervisor ? "yes (hypervisor" + (Product.empty() ? "" : ": " + Product) + ")"
+                                : "none seen");
+  const std::string Governor =
+      Trimmed(ReadWhole("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor"));
+  Facts.emplace_back("governor", Governor.empty() ? "none (no cpufreq)" : Governor);
+  return Facts;
+}
+
+MachineTime ReadMachineTime() {
+  MachineTime Time;
+  cpu_set_t Allowed;
+  CPU_ZERO(&Allowed);
+  const bool Affinity = sched_getaffinity(0, sizeof Allowed, &Allowed) == 0;
+  std::istringstream Lines(ReadWhole("/proc/stat"));
+  unsigned long long Busy = 0, Steal = 0;
+  for (std::string Line; std::getline(Lines, Line);) {
+    // Per processor: cpu<N> user nice system idle iowait irq softirq steal ...
+    unsigned Number = 0;
+    if (Line.rfind("cpu", 0) != 0 || std::sscanf(Line.c_str(), "cpu%u ", &Number) != 1)
+      continue;
+    if (Affinity && (Number >= CPU_SETSIZE || !CPU_ISSET(Number, &Allowed)))
+      continue;
+    std::istringstream Fields(Line.substr(Line.find(' ')));
+    unsigned long long Value[8] = {};
+    int Read = 0;
+    while (Read < 8 && Fields >> Value[Read])
+      ++Read;
+    if (Read < 7)
+      return MachineTime();
+    Busy += Value[0] + Value[1] + Value[2] + Value[5] + Value[6];
+    Steal += Value[7];
+    Time.StealKnown = Read == 8;
+    ++Time.Processors;
+  }
+  const double TicksPerSecond = static_cast<double>(std::max(1L, sysconf(_SC_CLK_TCK)));
+  Time.Busy = static_cast<double>(Busy) / TicksPerSecond;
+  Time.Steal = static_cast<double>(Steal) / TicksPerSecond;
+  Time.Known = Time.Processors > 0;
+  return Time;
+}
+
+std::vector<std::pair<std::string, std::string>> PlatformRunLimits() {
+  std::string Allowed = "unknown";
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (sched_getaffinity(0, sizeof Set, &Set) == 0) {
+    Allowed.clear();
+    for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu)
+      if (CPU_ISSET(Cpu, &Set))
+        Allowed += (Allowed.empty() ? "" : ",") + std::to_string(Cpu);
+    Allowed += " (" + std::to_string(CPU_COUNT(&Set)) + " of " +
+               std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " online)";
+  }
+  // cgroup v2: "0::/path" in /proc/self/cgroup; cpu.max holds "max PERIOD"
+  // or "QUOTA PERIOD" in microseconds.
+  std::string Quota = "unknown (no cgroup v2 cpu.max)";
+  const std::string Groups = ReadWhole("/proc/self/cgroup");
+  const std::size_t Unified = Groups.find("0::");
+  if (Unified != std::string::npos) {
+    const std::string Path =
+        Trimmed(Groups.substr(Unified + 3, Groups.find('\n', Unified) - Unified - 3));
+    const std::string Max = Trimmed(ReadWhole("/sys/fs/cgroup" + Path + "/cpu.max"));
+    long long Limit = 0, Period = 0;
+    if (Max.rfind("max", 0) == 0)
+      Quota = "none";
+    else if (std::sscanf(Max.c_str(), "%lld %lld", &Limit, &Period) == 2 && Period > 0) {
+      char Text[96];
+      std::snprintf(Text, sizeof Text, "%.2f CPUs (cgroup cpu.max %lld %lld)",
+                    static_cast<double>(Limit) / static_cast<double>(Period), Limit, Period);
+      Quota = Text;
+    }
+  }
+  return {{"cpus_allowed", Allowed}, {"cpu_quota", Quota}};
+}
+
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+void CatchStopRequests() {
+  for (const int Signal : {SIGINT, SIGHUP, SIGTERM}) {
+    struct sigaction Old {};
+    if (Signal != SIGTERM && sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction Stop {};
+    Stop.sa_handler = OnStop;
+    sigaction(Signal, &Stop, nullptr);
+  }
+}
+
+int StopRequests() {
+  return StopCount;
+}
+
+LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
+                             std::string* Reason) {
+  const int Output = open(OutputPath.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (Output < 0) {
+    *Reason = "cannot create it: " + std::string(std::strerror(errno));
+    return nullptr;
+  }
+  posix_spawn_file_actions_t Actions;
+  posix_spawnattr_t Attributes;
+  int Error = posix_spawn_file_actions_init(&Actions);
+  if (Error == 0)
+    Error = posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (Error == 0)
+    Error = posix_spawn_file_actions_adddup2(&Actions, Output, STDOUT_FILENO);
+  const bool HasAttributes = Error == 0 && (Error = posix_spawnattr_init(&Attributes)) == 0;
+  // Its own process group, so that a stop reaches all it started; and the
+  // signals' default actions, whatever this process ignored or caught.
+  sigset_t Default, Empty;
+  sigemptyset(&Default);
+  sigemptyset(&Empty);
+  for (const int Signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+    sigaddset(&Default, Signal);
+  if (Error == 0)
+    Error = posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                                      POSIX_SPAWN_SETSIGMASK);
+  if (Error == 0)
+    Error = posix_spawnattr_setpgroup(&Attributes, 0);
+  if (Error == 0)
+    Error = posix_spawnattr_setsigdefault(&Attributes, &Default);
+  if (Error == 0)
+    Error = posix_spawnattr_setsigmask(&Attributes, &Empty);
+  std::vector<char> Name(Program.begin(), Program.end());
+  Name.push_back('\0');
+  char* Argv[] = {Name.data(), nullptr};
+  pid_t Child = 0;
+  if (Error == 0)
+    Error = posix_spawn(&Child, Name.data(), &Actions, &Attributes, Argv, environ);
+  if (HasAttributes)
+    posix_spawnattr_destroy(&Attributes);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Output);
+  if (Error != 0) {
+    // The file is this process's own, made a moment ago: no run, no file.
+    unlink(OutputPath.c_str());
+    *Reason = std::strerror(Error);
+    return nullptr;
+  }
+  return new LockbenchRun{Child};
+}
+
+bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
+  // Looked at first, not collected: while it is a zombie its process group
+  // number cannot be reused, so what it started can still be ended.
+  siginfo_t Seen{};
+  int Looked;
+  while ((Looked = waitid(P_PID, static_cast<id_t>(Run->Child), &Seen,
+                          WEXITED | WNOHANG | WNOWAIT)) < 0 &&
+         errno == EINTR) {
+  }
+  if (Looked < 0) {
+    *Reason = std::strerror(errno);
+    return false;
+  }
+  End->Finished = Seen.si_pid == Run->Child;
+  if (!End->Finished)
+    return true;
+  // A stopped run leaves nothing it started behind.
+  if (StopCount > 0)
+    kill(-Run->Child, SIGKILL);
+  int Status = 0;
+  struct rusage Usage {};
+  pid_t Done;
+  while ((Done = wait4(Run->Child, &Status, 0, &Usage)) < 0 && errno == EINTR) {
+  }
+  if (Done != Run->Child) {
+    *Reason = std::strerror(errno);
+    return false;
+  }
+  End->Normal = WIFEXITED(Status);
+  End->Status = static_cast<unsigned long>(End->Normal ? WEXITSTATUS(Status) : WTERMSIG(Status));
+  End->OwnCpuTime = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+                    static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  delete Run;
+  return true;
+}
+
+void StopLockbench(LockbenchRun* Run, bool ForGood) {
+  kill(-Run->Child, ForGood ? SIGKILL : StopSignal != 0 ? StopSignal : SIGTERM);
+}

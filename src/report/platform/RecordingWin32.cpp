@@ -1,0 +1,315 @@
+// Recording runs on Windows: CreateProcess for lockbench, in a job object
+// that ends whatever it started with it; GetSystemTimes for the machine's CPU
+// time, the registry and system calls for its facts, a console control
+// handler for Ctrl-C.
+#include "report/platform/Recording.h"
+
+#include "platform/SystemErrorText.h"
+#include "report/platform/StartProcessWin32.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+
+struct LockbenchRun {
+  HANDLE Process;
+  HANDLE Job;
+};
+
+namespace {
+
+std::atomic<int> Stops{0};
+
+BOOL WINAPI OnControl(DWORD Event) {
+  if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT && Event != CTRL_CLOSE_EVENT)
+    return FALSE;
+  ++Stops;
+  return TRUE;
+}
+
+// A job that ends its processes when its last handle closes, this process's
+// end included.
+HANDLE KillingJob() {
+  const HANDLE Job = CreateJobObjectA(nullptr, nullptr);
+  if (Job == nullptr)
+    return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION Limits = {};
+  Limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &Limits, sizeof Limits)) {
+    CloseHandle(Job);
+    return nullptr;
+  }
+  return Job;
+}
+
+std::string ErrorText(DWORD Error) {
+  char Text[320];
+  SystemErrorText(Error, Text, sizeof Text);
+  return Text;
+}
+
+double Seconds(const FILETIME& Time) {
+  return static_cast<double>((static_cast<unsigned long long>(Time.dwHighDateTime) << 32) |
+                             Time.dwLowDateTime) /
+         1e7;
+}
+
+std::string RegistryText(const char* Key, const char* Name) {
+  char Value[256];
+  DWORD Size = sizeof Value;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, Key, Name, RRF_RT_REG_SZ, nullptr, Value, &Size) !=
+      ERROR_SUCCESS)
+    return "";
+  return Value;
+}
+
+int ProcessorCount() {
+  SYSTEM_INFO System = {};
+  GetSystemInfo(&System);
+  return static_cast<int>(System.dwNumberOfProcessors);
+}
+
+std::string PhysicalCores() {
+  DWORD Size = 0;
+  GetLogicalProcessorInformation(nullptr, &Size);
+  std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> Entries(
+      Size / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+  Size = static_cast<DWORD>(Entries.size() * sizeof Entries[0]);
+  if (!GetLogicalProcessorInformation(Entries.data(), &Size))
+    return "";
+  int Cores = 0;
+  for (DWORD Index = 0; Index < Size / sizeof Entries[0]; ++Index)
+    Cores += Entries[Index].Relationship == RelationProcessorCore;
+  return Cores > 0 ? std::to_string(Cores) : "";
+}
+
+// The version the system really is: GetVersionEx answers for the version the
+// manifest names at most.
+std::string Kernel() {
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  using WineVersion = const char*(CDECL*)();
+  const HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
+  if (Ntdll == nullptr)
+    return "";
+  std::string Text;
+  const auto Query =
+      reinterpret_cast<GetVersion>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "RtlGetVersion")));
+  OSVERSIONINFOW Version = {};
+  Version.dwOSVersionInfoSize = sizeof Version;
+  if (Query != nullptr && Query(&Version) == 0)
+    Text = "Windows NT " + std::to_string(Version.dwMajorVersion) + "." +
+           std::to_string(Version.dwMinorVersion) + " build " +
+           std::to_string(Version.dwBuildNumber);
+  SYSTEM_INFO System = {};
+  GetNativeSystemInfo(&System);
+  switch (System.wProcessorArchitecture) {
+  case PROCESSOR_ARCHITECTURE_AMD64:
+    Text += " x86_64";
+    break;
+  case PROCESSOR_ARCHITECTURE_INTEL:
+    Text += " x86";
+    break;
+  case PROCESSOR_ARCHITECTURE_ARM64:
+    Text += " arm64";
+    break;
+  default:
+    break;
+  }
+  // Wine says what it is; its figures are those of the Linux underneath.
+  const auto Wine = reinterpret_cast<WineVersion>(
+      reinterpret_cast<void*>(GetProcAddress(Ntdll, "wine_get_version")));
+  if (Wine != nullptr)
+    Text += std::string(" (Wine ") + Wine() + ")";
+  return Text;
+}
+
+bool Hypervisor() {
+  unsigned int Registers[4] = {};
+#if defined(_MSC_VER)
+  __cpuid(reinterpret_cast<int*>(Registers), 1);
+#else
+  if (!__get_cpuid(1, &Registers[0], &Registers[1], &Registers[2], &Registers[3]))
+    return false;
+#endif
+  return (Registers[2] & (1u << 31)) != 0;
+}
+
+std::string Library() {
+#if defined(_UCRT)
+  return "Universal C Runtime";
+#else
+  return "msvcrt";
+#endif
+}
+
+} // namespace
+
+std::string DefaultLockbench() {
+  char Self[MAX_PATH];
+  const DWORD Length = GetModuleFileNameA(nullptr, Self, MAX_PATH);
+  const std::string Own = Length > 0 && Length < MAX_PATH ? std::string(Self, Length) : "";
+  return Own.substr(0, Own.find_last_of("\\/") + 1) + "lockbench.exe";
+}
+
+bool CanRun(const std::string& Path, std::string* Reason) {
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  if (Attributes == INVALID_FILE_ATTRIBUTES) {
+    *Reason = ErrorText(GetLastError());
+    return false;
+  }
+  if (Attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    *Reason = "a directory";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> PlatformMachineFacts() {
+  std::vector<std::pair<std::string, std::string>> Facts;
+  char Date[64] = "";
+  const std::time_t Now = std::time(nullptr);
+  std::tm Utc = {};
+  // Windows' strftime writes a zone's name for %z, not its offset: UTC.
+  if (gmtime_s(&Utc, &Now) != 0 || std::strftime(Date, sizeof Date, "%Y-%m-%dT%H:%M:%S", &Utc) == 0)
+    Facts.emplace_back("date", "");
+  else
+    Facts.emplace_back("date", std::string(Date) + "+0000");
+  Facts.emplace_back("cpu", RegistryText("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                                         "ProcessorNameString"));
+  Facts.emplace_back("logical_cpus", std::to_string(ProcessorCount()));
+  Facts.emplace_back("physical_cores", PhysicalCores());
+  MEMORYSTATUSEX Memory = {};
+  Memory.dwLength = sizeof Memory;
+  Facts.emplace_back("memory", GlobalMemoryStatusEx(&Memory)
+                                   ? std::to_string(Memory.ullTotalPhys / 1024) + " kB"
+                                   : "");
+  Facts.emplace_back(
+      "os", RegistryText("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "ProductName"));
+  Facts.emplace_back("kernel", Kernel());
+  Facts.emplace_back("libc", Library());
+  const std::string Product =
+      RegistryText("HARDWARE\\DESCRIPTION\\System\\BIOS", "SystemProductName");
+  Facts.emplace_back("virtualisation",
+                     Hypervisor()
+                         ? "yes (hypervisor" + (Product.empty() ? "" : ": " + Product) + ")"
+                         : "none seen");
+  // The power plan is not read: Windows has no one governor to name.
+  Facts.emplace_back("governor", "");
+  return Facts;
+}
+
+MachineTime ReadMachineTime() {
+  MachineTime Time;
+  FILETIME Idle, Kernel, User;
+  if (!GetSystemTimes(&Idle, &Kernel, &User))
+    return Time;
+  // Kernel time includes the idle time. Windows gives these for all
+  // processors together only, so all are counted.
+  Time.Busy = Seconds(Kernel) + Seconds(User) - Seconds(Idle);
+  Time.Processors = ProcessorCount();
+  Time.Known = true;
+  return Time;
+}
+
+std::vector<std::pair<std::string, std::string>> PlatformRunLimits() {
+  DWORD_PTR Process = 0, System = 0;
+  std::string Allowed = "unknown";
+  if (GetProcessAffinityMask(GetCurrentProcess(), &Process, &System)) {
+    int Count = 0;
+    for (DWORD_PTR Bits = Process; Bits != 0; Bits &= Bits - 1)
+      ++Count;
+    Allowed = std::to_string(Count) + " of " + std::to_string(ProcessorCount()) +
+              " (the busy share counts all processors: Windows sums them)";
+  }
+  return {{"cpus_allowed", Allowed}, {"cpu_quota", "not read on Windows"}};
+}
+
+bool StandardErrorIsTerminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
+void CatchStopRequests() {
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+int StopRequests() {
+  return Stops;
+}
+
+LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
+                             std::string* Reason) {
+  SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
+  // CREATE_NEW: never an existing file, nor through a link of that name.
+  const HANDLE Output = CreateFileA(OutputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherited,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (Output == INVALID_HANDLE_VALUE) {
+    *Reason = "cannot create it: " + ErrorText(GetLastError());
+    return nullptr;
+  }
+  const HANDLE Input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &Inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD Error = Input == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  const HANDLE Job = Error == 0 ? KillingJob() : nullptr;
+  if (Error == 0 && Job == nullptr)
+    Error = GetLastError();
+  const HANDLE Process = Error == 0 ? StartProcess(Program, Input, Output, &Error) : nullptr;
+  if (Process != nullptr && !AssignProcessToJobObject(Job, Process)) {
+    Error = GetLastError();
+    TerminateProcess(Process, 1);
+    WaitForSingleObject(Process, INFINITE);
+    CloseHandle(Process);
+  }
+  CloseHandle(Output);
+  if (Input != INVALID_HANDLE_VALUE)
+    CloseHandle(Input);
+  if (Error != 0) {
+    if (Job != nullptr)
+      CloseHandle(Job);
+    // The file is this process's own, made a moment ago: no run, no file.
+    DeleteFileA(OutputPath.c_str());
+    *Reason = ErrorText(Error);
+    return nullptr;
+  }
+  return new LockbenchRun{Process, Job};
+}
+
+bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
+  const DWORD Waited = WaitForSingleObject(Run->Process, 0);
+  if (Waited == WAIT_TIMEOUT) {
+    End->Finished = false;
+    return true;
+  }
+  DWORD Status = 0;
+  FILETIME Created, Exited, Kernel, User;
+  if (Waited != WAIT_OBJECT_0 || !GetExitCodeProcess(Run->Process, &Status) ||
+      !GetProcessTimes(Run->Process, &Created, &Exited, &Kernel, &User)) {
+    *Reason = ErrorText(GetLastError());
+    return false;
+  }
+  End->Finished = true;
+  End->Normal = true;
+  End->Status = Status;
+  End->OwnCpuTime = Seconds(Kernel) + Seconds(User);
+  CloseHandle(Run->Process);
+  CloseHandle(Run->Job); // and with it anything the run left running
+  delete Run;
+  return true;
+}
+
+void StopLockbench(LockbenchRun* Run, bool ForGood) {
+  // A console's Ctrl-C reaches lockbench too, and ends it; this covers a run
+  // without one, or one that did not end.
+  (void)ForGood;
+  TerminateJobObject(Run->Job, 130);
+}

@@ -1,0 +1,375 @@
+#include "report/read/Sample.h"
+
+#include "report/platform/Files.h"
+#include "report/read/Printable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// A recording's side files (machine.txt, runs.txt) are a few KiB.
+constexpr std::size_t SideFileLimit = 256 * 1024;
+
+void Complain(const std::string& Name, const std::string& Problem) {
+  std::fprintf(stderr, "lockbench-report: %s: %s\n", Printable(Name).c_str(), Problem.c_str());
+}
+
+bool ReadReportText(const std::string& Bytes, const std::string& Name, Report* Parsed) {
+  const ParseResult Result = ReadReportBytes(Bytes);
+  if (!Result.Ok) {
+    std::fprintf(stderr, "%s:%d: %s\n", Printable(Name).c_str(), Result.Line, Result.Error.c_str());
+    return false;
+  }
+  *Parsed = Result.Parsed;
+  return true;
+}
+
+const std::string TooLarge = "larger than " + std::to_string(ReportSizeLimit / 1024) +
+                             " KiB, so not a lockbench report (a complete one is under 3 KiB)";
+
+// A report named on the command line: a file, or a pipe the user made
+// (standard input, a process substitution), read up to the size limit.
+bool ReadNamedReport(const std::string& Path, const std::string& Name, Report* Parsed) {
+  const bool Standard = Path == "-";
+  std::FILE* File = Standard ? stdin : std::fopen(Path.c_str(), "rb");
+  if (File == nullptr) {
+    Complain(Name, std::strerror(errno));
+    return false;
+  }
+  // One byte past the limit tells a report that is too large, without
+  // reading the rest of it.
+  std::string Bytes(ReportSizeLimit + 1, '\0');
+  std::size_t Size = 0;
+  while (Size < Bytes.size()) {
+    const std::size_t Count = std::fread(&Bytes[Size], 1, Bytes.size() - Size, File);
+    if (Count == 0)
+      break;
+    Size += Count;
+  }
+  Bytes.resize(Size);
+  const bool ReadFailed = std::ferror(File) != 0;
+  const int ReadError = errno;
+  if (!Standard)
+    std::fclose(File);
+  if (ReadFailed) {
+    Complain(Name, std::strerror(ReadError));
+    return false;
+  }
+  if (Size > ReportSizeLimit) {
+    Complain(Name, TooLarge);
+    return false;
+  }
+  return ReadReportText(Bytes, Name, Parsed);
+}
+
+// run-<n>.txt, n from 1 without a leading zero: the one form record writes.
+bool RunNumber(const std::string& FileName, unsigned long* Number) {
+  if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 || FileName.size() > 17 ||
+      FileName.compare(FileName.size() - 4, 4, ".txt") != 0)
+    return false;
+  const std::string Digits = FileName.substr(4, FileName.size() - 8);
+  if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0')
+    return false;
+  *Number = std::stoul(Digits);
+  return true;
+}
+
+bool LooksLikeARun(const std::string& FileName) {
+  return FileName.rfind("run-", 0) == 0 && FileName.size() > 8 &&
+         FileName.compare(FileName.size() - 4, 4, ".txt") == 0;
+}
+
+// The lines of a side file; none when it does not exist. False, with a word
+// on standard error, when it cannot be read or is not a plain small file.
+bool SideFileLines(const std::filesystem::path& Path, std::vector<std::string>* Result) {
+  const FileRead Read = ReadRegularFile(Path.string(), SideFileLimit);
+  if (Read.Status == ReadStatus::Missing)
+    return true;
+  if (Read.Status == ReadStatus::TooLarge) {
+    Complain(Path.string(), "larger than " + std::to_string(SideFileLimit / 1024) +
+                                " KiB, so not a file record wrote");
+    return false;
+  }
+  if (Read.Status != ReadStatus::Ok) {
+    Complain(Path.string(), Read.Problem);
+    return false;
+  }
+  std::size_t Start = 0;
+  while (Start < Read.Bytes.size()) {
+    std::size_t End = Read.Bytes.find('\n', Start);
+    if (End == std::string::npos)
+      End = Read.Bytes.size();
+    std::string_view Line(Read.Bytes.data() + Start, End - Start);
+    if (!Line.empty() && Line.back() == '\r')
+      Line.remove_suffix(1);
+    Result->push_back(Printable(Line));
+    Start = End + 1;
+  }
+  return true;
+}
+
+bool Facts(const std::filesystem::path& Path,
+           std::vector<std::pair<std::string, std::string>>* Result) {
+  std::vector<std::string> Found;
+  if (!SideFileLines(Path, &Found))
+    return false;
+  for (const std::string& Line : Found) {
+    const std::size_t Colon = Line.find(": ");
+    if (Colon != std::string::npos)
+      Result->emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
+  }
+  return true;
+}
+
+// The folders of a recording of several programs, in program order: 1-NAME,
+// 2-NAME, ...
+std::vector<std::string> ProgramFolders(const std::string& Directory) {
+  std::vector<std::pair<unsigned long, std::string>> Found;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
+    const std::string Name = Entry.path().filename().string();
+    const std::size_t Dash = Name.find('-');
+    if (Dash == std::string::npos || Dash == 0 || Dash > 2 ||
+        Name.find_first_not_of("0123456789") != Dash || !Entry.is_directory(Error))
+      continue;
+    Found.emplace_back(std::stoul(Name.substr(0, Dash)), Name);
+  }
+  std::sort(Found.begin(), Found.end());
+  std::vector<std::string> Folders;
+  for (const auto& Folder : Found)
+    Folders.push_back(Folder.second);
+  return Folders;
+}
+
+// A program's folder of a recording of several: the machine's facts are the
+// parent's, with this program's as the "lockbench" facts, and its notes are
+// the parent's notes on its runs. Not found (false, *Found false) when the
+// parent names no such folder.
+bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* Found) {
+  const std::filesystem::path Parent = Folder.parent_path();
+  const std::string Name = Folder.filename().string();
+  std::vector<std::pair<std::string, std::string>> All;
+  std::vector<std::string> Notes;
+  *Found = false;
+  if (!Facts(Parent / "machine.txt", &All))
+    return false;
+  std::string Prefix;
+  for (const auto& [Key, Value] : All)
+    if (Key.rfind("program_", 0) == 0 && Key.size() > 7 &&
+        Key.compare(Key.size() - 7, 7, "_folder") == 0 && Value == Printable(Name))
+      Prefix = Key.substr(0, Key.size() - 7);
+  if (Prefix.empty())
+    return true;
+  *Found = true;
+  for (const auto& [Key, Value] : All) {
+    if (Key.rfind("program_", 0) != 0)
+      Result->Machine.emplace_back(Key, Value);
+    else if (Key.rfind(Prefix, 0) == 0 &&
+             (Key.size() == Prefix.size() || Key[Prefix.size()] == '_') &&
+             Key != Prefix + "_folder")
+      Result->Machine.emplace_back("lockbench" + Key.substr(Prefix.size()), Value);
+  }
+  if (!SideFileLines(Parent / "runs.txt", &Notes))
+    return false;
+  for (const std::string& Line : Notes)
+    if (Line.rfind(Printable(Name) + "/", 0) == 0)
+      Result->RunNotes.push_back(Line);
+  return true;
+}
+
+// The recording's facts and notes: its own, or its parent's for a program's
+// folder.
+bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::string* NotePrefix) {
+  std::error_code Error;
+  std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
+  if (Here.filename().empty())
+    Here = Here.parent_path();
+  if (!std::filesystem::exists(Here / "machine.txt", Error)) {
+    bool Found = false;
+    if (!ReadParentFacts(Here, Result, &Found))
+      return false;
+    if (Found) {
+      *NotePrefix = Printable(Here.filename().string()) + "/";
+      return true;
+    }
+  }
+  return Facts(Here / "machine.txt", &Result->Machine) &&
+         SideFileLines(Here / "runs.txt", &Result->RunNotes);
+}
+
+// What record noted of how a run ended: "good: ...", "left out: ...", or,
+// from a recording made before outcomes were noted, nothing.
+std::string Outcome(const Sample& Result, const std::string& NotePrefix, const std::string& Run) {
+  const std::string Start = NotePrefix + Run + ": ";
+  for (const std::string& Note : Result.RunNotes)
+    if (Note.rfind(Start, 0) == 0)
+      return Note.substr(Start.size(), Note.find(';') - Start.size());
+  return "";
+}
+
+bool NotesOutcomes(const Sample& Result) {
+  for (const std::string& Note : Result.RunNotes)
+    if (Note.find(": good: ") != std::string::npos ||
+        Note.find(": left out: ") != std::string::npos)
+      return true;
+  return false;
+}
+
+// Why a run of a recording is not read, or empty when it is to be read.
+std::string WhyLeftOut(const std::string& Noted, bool OutcomesNoted, const FileRead& File) {
+  if (Noted.rfind("left out: ", 0) == 0)
+    return Noted.substr(10);
+  if (Noted.empty() && OutcomesNoted)
+    return "no outcome noted: record was stopped before this run ended";
+  if (File.Status == ReadStatus::Ok && File.Bytes.empty())
+    return "empty: the run wrote nothing";
+  return "";
+}
+
+// The runs of a recording, in order, with a word on standard error for each
+// gap and each name that only looks like a run's.
+bool ListRuns(const std::string& Directory,
+              std::vector<std::pair<unsigned long, std::string>>* Runs) {
+  std::error_code Error;
+  std::vector<std::string> Strays;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
+    unsigned long Number = 0;
+    const std::string FileName = Entry.path().filename().string();
+    if (RunNumber(FileName, &Number))
+      Runs->emplace_back(Number, FileName);
+    else if (LooksLikeARun(FileName))
+      Strays.push_back(FileName);
+  }
+  if (Error) {
+    Complain(Directory, Error.message());
+    return false;
+  }
+  std::sort(Runs->begin(), Runs->end());
+  std::sort(Strays.begin(), Strays.end());
+  for (const std::string& Stray : Strays)
+    Complain(Directory,
+             Stray + " ignored: a run's file is run-<n>.txt, n from 1 without a leading zero");
+  unsigned long Expected = 1;
+  for (const auto& Run : *Runs) {
+    const std::string First = "run-" + std::to_string(Expected) + ".txt";
+    if (Run.first == Expected + 1)
+      Complain(Directory, First + " is missing");
+    else if (Run.first > Expected)
+      Complain(Directory, First + " to run-" + std::to_string(Run.first - 1) + ".txt are missing");
+    Expected = Run.first + 1;
+  }
+  return true;
+}
+
+bool ReadDirectory(const std::string& Directory, Sample* Result) {
+  std::vector<std::pair<unsigned long, std::string>> Runs;
+  if (!ListRuns(Directory, &Runs))
+    return false;
+  if (Runs.empty()) {
+    const std::vector<std::string> Folders = ProgramFolders(Directory);
+    if (!Folders.empty())
+      Complain(Directory, "holds the runs of " + std::to_string(Folders.size()) +
+                              " programs, one folder each: name one, such as " +
+                              Printable(Directory) + "/" + Printable(Folders[0]));
+    else
+      Complain(Directory, "no run-<n>.txt in this directory");
+    return false;
+  }
+  std::string NotePrefix;
+  if (!ReadRecordingFacts(Directory, Result, &NotePrefix))
+    return false;
+  const bool OutcomesNoted = NotesOutcomes(*Result);
+  const std::size_t Before = Result->Runs.size();
+  for (const auto& Run : Runs) {
+    const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
+    const FileRead File = ReadRegularFile(Path, ReportSizeLimit);
+    const std::string Why =
+        WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), OutcomesNoted, File);
+    if (!Why.empty()) {
+      std::fprintf(stderr, "lockbench-report: %s left out: %s\n", Printable(Path).c_str(),
+                   Why.c_str());
+      Result->LeftOut.push_back(Run.second + ": left out: " + Why);
+      continue;
+    }
+    if (File.Status != ReadStatus::Ok) {
+      Complain(Path, File.Status == ReadStatus::TooLarge ? TooLarge : File.Problem);
+      return false;
+    }
+    Report Parsed;
+    if (!ReadReportText(File.Bytes, Path, &Parsed))
+      return false;
+    Result->Runs.push_back(Parsed);
+    Result->RunNames.push_back(Printable(Run.second));
+  }
+  if (Result->Runs.size() == Before) {
+    Complain(Directory, "no good run to read: every run was left out");
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread) {
+  std::vector<double> Values;
+  for (const Report& Run : Runs.Runs)
+    if (Row < Run.Rows.size() && NumThread >= 1 &&
+        static_cast<std::size_t>(NumThread) <= Run.Rows[Row].Elapsed.size())
+      Values.push_back(Run.Rows[Row].Elapsed[NumThread - 1]);
+  return Values;
+}
+
+std::size_t RowCount(const Sample& Runs) {
+  std::size_t Count = 0;
+  for (const Report& Run : Runs.Runs)
+    Count = std::max(Count, Run.Rows.size());
+  return Count;
+}
+
+bool IsRecordingOfPrograms(const std::string& Path) {
+  std::error_code Error;
+  if (Path == "-" || !std::filesystem::is_directory(Path, Error))
+    return false;
+  if (ProgramFolders(Path).empty())
+    return false;
+  for (const auto& Entry : std::filesystem::directory_iterator(Path, Error)) {
+    unsigned long Number = 0;
+    if (RunNumber(Entry.path().filename().string(), &Number))
+      return false;
+  }
+  return true;
+}
+
+bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
+  for (const std::string& Folder : ProgramFolders(Directory)) {
+    Sample Program;
+    if (!ReadSample({(std::filesystem::path(Directory) / Folder).string()}, &Program))
+      return false;
+    Programs->push_back(std::move(Program));
+  }
+  return true;
+}
+
+bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
+  for (const std::string& Path : Paths) {
+    std::error_code Error;
+    const std::string Name = Path == "-" ? "<stdin>" : Path;
+    if (Path != "-" && std::filesystem::is_directory(Path, Error)) {
+      if (!ReadDirectory(Path, Result))
+        return false;
+    } else {
+      Report Parsed;
+      if (!ReadNamedReport(Path, Name, &Parsed))
+        return false;
+      Result->Runs.push_back(Parsed);
+      Result->RunNames.push_back(Printable(Name));
+    }
+    Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
+  }
+  return true;
+}

@@ -1,0 +1,43 @@
+// Several reports of the same build on the same machine, read as one sample:
+// files, or a directory made by "lockbench-report record". A recording of
+// several programs holds one such directory per program (1-NAME, 2-NAME, ...),
+// each read with the machine's facts and notes of the whole.
+#pragma once
+
+#include "report/read/ReportFile.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Sample {
+  std::string Name;                  // as shown: the directory, or the file(s)
+  std::vector<std::string> RunNames; // one per run, as shown
+  std::vector<Report> Runs;
+  // From a recording's machine.txt ("key: value" lines), in file order.
+  std::vector<std::pair<std::string, std::string>> Machine;
+  // From a recording's runs.txt: one line per run on how it ended and how
+  // quiet the machine was.
+  std::vector<std::string> RunNotes;
+  // Runs of a recording not read, each "run-<n>.txt: left out: why".
+  std::vector<std::string> LeftOut;
+};
+
+// The milliseconds of one cell in every run that holds it.
+std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread);
+
+// The most rows any run holds.
+std::size_t RowCount(const Sample& Runs);
+
+// Reads Paths (files, '-', or recording directories) as one sample. A
+// recording's runs that failed, were cut short by an interrupt or wrote
+// nothing are left out, each with a line on standard error; so are gaps in
+// its numbering and names that only look like a run's. On failure says why on
+// standard error and returns false. Names and facts are kept Printable.
+bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
+
+// Whether Path is a recording of several programs taking turns.
+bool IsRecordingOfPrograms(const std::string& Path);
+
+// Reads each program's runs of such a recording as a sample, in program order.
+bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs);

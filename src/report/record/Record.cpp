@@ -1,0 +1,470 @@
+// lockbench-report record: runs lockbench repeatedly, keeps each report as it
+// is written, and notes the machine, the programs, and how quiet the machine
+// was before and during each run. Several programs run in turns, in a fresh
+// random order each round, so that the machine's drift falls on all alike.
+#include "report/record/Record.h"
+
+#include "report/platform/Files.h"
+#include "report/platform/Recording.h"
+#include "report/read/Printable.h"
+#include "report/read/ReportFile.h"
+#include "report/record/MachineShare.h"
+#include "report/record/ProgramIdentity.h"
+#include "report/views/Tables.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+const char* const RecordHelp =
+    "usage: lockbench-report record -n N -o DIR [--lockbench PATH]...\n"
+    "Runs lockbench N times and keeps in DIR (created, or an empty directory):\n"
+    "  run-1.txt ... run-N.txt  each report as lockbench wrote it, line by line as it ran\n"
+    "  machine.txt              the machine, the limits on the run's processors, the\n"
+    "                           program (path, size, SHA-256, build ID) and, labelled as\n"
+    "                           such, lockbench-report's own build, as 'key: value' lines\n"
+    "  runs.txt                 per run: the share of its processors that others took in\n"
+    "                           the second before it and while it ran, and the steal time;\n"
+    "                           above 5 % the run is marked disturbed, and record says so\n"
+    "With --lockbench given twice or more, the programs run in turns, N runs each, in a\n"
+    "fresh random order each round; each keeps its runs in its own folder of DIR\n"
+    "(1-NAME, 2-NAME, ...), with one machine.txt and runs.txt (in the order run) for all:\n"
+    "the way to compare two builds or two locks on one machine ('compare DIR' compares\n"
+    "the first program with the second; 'summary DIR' shows each).\n"
+    "Each run's line in runs.txt begins with how it ended: 'good: exit status 0, complete\n"
+    "report', or 'left out: ' and why (its exit status or signal, an incomplete report,\n"
+    "not a report, interrupted); a run left out keeps its file but is never read as a\n"
+    "run. Every file is created new: DIR must be new or empty, and a file or link that\n"
+    "appears in it while recording stops the recording rather than be written through.\n"
+    "The lockbench run is the one beside lockbench-report, or PATH. Progress goes to\n"
+    "standard error. Exit status: 0 when every run was good; 1 when a run of lockbench\n"
+    "failed (the recording stops; what was written is kept); 2 on bad usage, when\n"
+    "lockbench cannot be started or a file cannot be made; 130 when interrupted\n"
+    "(Ctrl-C, SIGINT, SIGTERM or SIGHUP: passed on to lockbench, which a second request,\n"
+    "or 5 seconds, ends for good; the finished runs are kept, the stopped one is marked).\n";
+
+namespace {
+
+constexpr int Failure = 2;
+constexpr int Interrupted = 130;
+
+struct Plan {
+  long Count = 0;
+  std::string Directory;
+  std::vector<std::string> Programs;
+  std::vector<std::string> Folders; // per program, "" when there is one
+};
+
+int UsageError(const std::string& Message) {
+  std::fprintf(stderr, "lockbench-report: record: %s\n%s", Message.c_str(), RecordHelp);
+  return Failure;
+}
+
+// A message on standard error; names in it are Printable.
+void Say(const std::string& Message) {
+  std::fprintf(stderr, "lockbench-report: record: %s\n", Message.c_str());
+}
+
+// Returns -1 when the arguments make a plan, else the exit status.
+int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
+  for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
+    const std::string& Argument = Arguments[Index];
+    const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
+    if (Argument == "-n" && HasValue) {
+      const std::string& Text = Arguments[++Index];
+      if (Text.find_first_not_of("0123456789") != std::string::npos || Text.size() > 4)
+        return UsageError("-n takes a number of runs from 1 to 9999");
+      Made->Count = std::stol(Text);
+    } else if (Argument == "-o" && HasValue) {
+      Made->Directory = Arguments[++Index];
+    } else if (Argument == "--lockbench" && HasValue) {
+      Made->Programs.push_back(Arguments[++Index]);
+    } else {
+      return UsageError("unexpected argument '" + Argument + "'");
+    }
+  }
+  if (Made->Count < 1)
+    return UsageError("-n N is required, N from 1 to 9999");
+  if (Made->Directory.empty())
+    return UsageError("-o DIR is required");
+  if (Made->Programs.empty())
+    Made->Programs.push_back(DefaultLockbench());
+  if (Made->Programs.size() > 99)
+    return UsageError("at most 99 programs");
+  for (std::size_t Index = 0; Index < Made->Programs.size(); ++Index) {
+    std::string Name = std::filesystem::path(Made->Programs[Index]).filename().string();
+    for (char& Letter : Name)
+      if (!std::isalnum(static_cast<unsigned char>(Letter)) && Letter != '-' && Letter != '_' &&
+          Letter != '.')
+        Letter = '_';
+    Made->Folders.push_back(Made->Programs.size() == 1 ? ""
+                                                       : std::to_string(Index + 1) + "-" + Name);
+  }
+  return -1;
+}
+
+// The directory, new or empty, with a folder per program.
+bool PrepareDirectory(const Plan& Made) {
+  std::error_code Error;
+  const std::string Shown = Printable(Made.Directory);
+  std::filesystem::create_directory(Made.Directory, Error);
+  if (Error) {
+    Say("cannot create " + Shown + ": " + Error.message());
+    return false;
+  }
+  if (!std::filesystem::is_empty(Made.Directory, Error) || Error) {
+    Say(Shown + " is not empty: a recording goes into a new or empty directory, so that "
+                "nothing in it is overwritten or mixed in");
+    return false;
+  }
+  for (const std::string& Folder : Made.Folders)
+    if (!Folder.empty() &&
+        !std::filesystem::create_directory(std::filesystem::path(Made.Directory) / Folder, Error)) {
+      Say("cannot create " + Shown + "/" + Printable(Folder) + ": " + Error.message());
+      return false;
+    }
+  return true;
+}
+
+std::string MachineFacts(const Plan& Made) {
+  std::vector<std::pair<std::string, std::string>> Facts = PlatformMachineFacts();
+  for (auto& Limit : PlatformRunLimits())
+    Facts.push_back(Limit);
+  for (std::size_t Index = 0; Index < Made.Programs.size(); ++Index) {
+    const std::string Prefix =
+        Made.Programs.size() == 1 ? "lockbench" : "program_" + std::to_string(Index + 1);
+    for (auto& Fact : ProgramFacts(Made.Programs[Index], Prefix))
+      Facts.push_back(Fact);
+    if (Made.Programs.size() > 1)
+      Facts.emplace_back(Prefix + "_folder", Made.Folders[Index]);
+  }
+#if defined(__clang__)
+  const std::string Compiler = "clang " __clang_version__;
+#elif defined(__GNUC__)
+  const std::string Compiler = "GCC " __VERSION__;
+#elif defined(_MSC_VER)
+  const std::string Compiler = "MSVC " + std::to_string(_MSC_FULL_VER);
+#else
+  const std::string Compiler = "an unknown compiler";
+#endif
+  Facts.emplace_back("report_build",
+                     "lockbench-report's own build, not the program's: version " LOCKBENCH_VERSION
+                     ", " +
+                         Compiler + ", " LOCKBENCH_BUILD_TYPE);
+  std::string Text;
+  for (auto& [Key, Value] : Facts) {
+    std::replace(Value.begin(), Value.end(), '\n', ' ');
+    std::replace(Value.begin(), Value.end(), '\r', ' ');
+    Text += Key + ": " + (Value.empty() ? "unknown" : Value) + "\n";
+  }
+  return Text;
+}
+
+std::string Clock(double Seconds) {
+  const auto Total = static_cast<long>(Seconds + 0.5);
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%ld:%02ld", Total / 60, Total % 60);
+  return Text;
+}
+
+// Where the run is: the last line lockbench wrote, from the end of its file
+// (a run that writes megabytes of something else costs no more).
+std::string Position(const std::string& Path) {
+  std::string Size = "?", Threads = "0";
+  std::istringstream Lines(ReadFileEnd(Path, 4096));
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (!Line.empty() && Line.back() == '\r')
+      Line.pop_back();
+    if (Line.rfind("BufferSize=", 0) == 0 && Line.size() < 24) {
+      Size = Line.substr(11);
+      Threads = "0";
+    } else if (Line.rfind("NumThread=", 0) == 0) {
+      Threads = Line.substr(10, std::min<std::size_t>(Line.find('\t'), 12) - 10);
+    }
+  }
+  return Printable("BufferSize=" + Size + ", " + Threads + "/8 done");
+}
+
+// A progress line rewritten in place: the new text over the old, padded,
+// which every terminal shows without escape sequences.
+void ShowProgress(const std::string& Text, std::size_t* Shown) {
+  std::fprintf(stderr, "\r%s%*s\r%s", Text.c_str(),
+               static_cast<int>(*Shown > Text.size() ? *Shown - Text.size() : 0), "", Text.c_str());
+  *Shown = Text.size();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+struct Progress {
+  bool Terminal = false;
+  long Total = 0; // runs in all
+  long Done = 0;
+  double Spent = 0;
+  std::size_t Shown = 0;
+};
+
+void ShowRunning(const std::string& Label, const std::string& Path, double Elapsed,
+                 Progress* Seen) {
+  const std::string Left = Seen->Done > 0
+                               ? "about " +
+                                     Clock(Seen->Spent / static_cast<double>(Seen->Done) *
+                                               static_cast<double>(Seen->Total - Seen->Done) -
+                                           Elapsed) +
+                                     " left"
+                               : "time left known after the first run";
+  ShowProgress(Label + ": " + Position(Path) + ", " + Clock(Seen->Spent + Elapsed) + " spent, " +
+                   Left,
+               &Seen->Shown);
+}
+
+// How long a stopped run has to end before it is ended for good.
+constexpr double GraceSeconds = 5;
+
+// Waits for a started run, passing the user's stop requests on: the first as
+// it came, the second, or the end of the grace period, for good. False when
+// the run cannot be watched.
+bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& Path,
+              Progress* Seen, RunEnd* End) {
+  const auto Start = std::chrono::steady_clock::now();
+  int Passed = 0;
+  auto Stopped = Start;
+  for (;;) {
+    std::string Reason;
+    if (!PollLockbench(Child, End, &Reason)) {
+      StopLockbench(Child, true);
+      Say("cannot wait for lockbench: " + Reason);
+      return false;
+    }
+    if (End->Finished)
+      break;
+    const int Requests = StopRequests();
+    if (Requests > 0 && Passed == 0) {
+      StopLockbench(Child, false);
+      Stopped = std::chrono::steady_clock::now();
+      Passed = 1;
+    } else if (Passed == 1 && Requests > 1) {
+      Say("a second stop request: lockbench is ended at once");
+      StopLockbench(Child, true);
+      Passed = 2;
+    } else if (Passed == 1 && SecondsSince(Stopped) > GraceSeconds) {
+      Say("lockbench did not stop within " + Clock(GraceSeconds) + " of the request: it is ended");
+      StopLockbench(Child, true);
+      Passed = 2;
+    }
+    if (Seen->Terminal)
+      ShowRunning(Label, Path, SecondsSince(Start), Seen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(Passed > 0 ? 50 : 250));
+  }
+  if (Seen->Terminal)
+    ShowProgress("", &Seen->Shown);
+  return true;
+}
+
+// How a run ended, as its line in runs.txt begins, and whether it is good.
+struct RunOutcome {
+  bool Good = false;
+  bool Interrupted = false;
+  std::string Ended;  // "exit status 1", "ended by signal 9"
+  std::string Report; // "complete report", "not a report (...)"
+};
+
+std::string ReportState(const std::string& Path) {
+  const FileRead File = ReadRegularFile(Path, ReportSizeLimit);
+  if (File.Status == ReadStatus::TooLarge)
+    return "not a report (larger than " + std::to_string(ReportSizeLimit / 1024) + " KiB)";
+  if (File.Status != ReadStatus::Ok)
+    return "unreadable report (" + File.Problem + ")";
+  const ParseResult Read = ReadReportBytes(File.Bytes);
+  if (!Read.Ok)
+    return "not a report (line " + std::to_string(Read.Line) + ": " + Read.Error + ")";
+  if (Read.Parsed.Complete)
+    return "complete report";
+  std::string Where = Read.Parsed.Stopped;
+  if (Where.rfind("incomplete run: ", 0) == 0)
+    Where = Where.substr(16);
+  return "incomplete report (" + Where + ")";
+}
+
+RunOutcome JudgeRun(const RunEnd& End, const std::string& Path) {
+  RunOutcome Outcome;
+  Outcome.Interrupted = StopRequests() > 0;
+  Outcome.Ended = (End.Normal ? "exit status " : "ended by signal ") + std::to_string(End.Status);
+  if (Outcome.Interrupted)
+    Outcome.Ended = "interrupted (" + Outcome.Ended + ")";
+  Outcome.Report = Printable(ReportState(Path));
+  // The note's fields are split at ';'.
+  std::replace(Outcome.Report.begin(), Outcome.Report.end(), ';', ',');
+  Outcome.Good =
+      !Outcome.Interrupted && End.Normal && End.Status == 0 && Outcome.Report == "complete report";
+  return Outcome;
+}
+
+std::string Percent(double Share) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.1f %%", Share * 100);
+  return Text;
+}
+
+// How quiet the run's processors were in the second before the run and while
+// it ran.
+std::string QuietNote(const RunShare& Before, const RunShare& During, int Processors) {
+  std::string Note = "before it, others took " + (Before.Known ? Percent(Before.Others) : "?") +
+                     "; while it ran, ";
+  if (!During.Known)
+    return Note + "the processors' time is unknown here";
+  if (During.Mismatch)
+    return Note + "the run's own time exceeds what its processors were busy for: share unknown";
+  Note += "others took " + Percent(During.Others) +
+          (During.StealKnown ? " and steal " + Percent(During.Steal) : std::string()) + " of its " +
+          std::to_string(Processors) + " processor" + (Processors == 1 ? "" : "s");
+  return Note + (Disturbed(During) ? ": disturbed" : ": quiet");
+}
+
+// The order of the programs in one round: a fresh random one when several
+// take turns, so that none always runs first.
+std::vector<std::size_t> RoundOrder(std::size_t Programs, std::mt19937_64& Random) {
+  std::vector<std::size_t> Order(Programs);
+  std::iota(Order.begin(), Order.end(), 0);
+  for (std::size_t Place = Programs; Place > 1; --Place)
+    std::swap(Order[Place - 1], Order[Random() % Place]);
+  return Order;
+}
+
+// The recording as it goes: its plan, where it stands, and runs.txt, open
+// from the start so that each run's line is added, never rewritten.
+struct Recording {
+  Plan Made;
+  Progress Seen;
+  NewFile* Notes = nullptr;
+};
+
+constexpr int Continue = -1;
+
+// One run of one program: a second's look at the machine, the run, its
+// outcome and its line in runs.txt. Continue, or the exit status.
+int RecordRun(Recording* Being, std::size_t Program, long Round) {
+  const Plan& Made = Being->Made;
+  const std::string& Folder = Made.Folders[Program];
+  const std::string Name =
+      (Folder.empty() ? "" : Folder + "/") + "run-" + std::to_string(Round) + ".txt";
+  const std::string Path = Made.Directory + "/" + Name;
+  const std::string Label = "run " + std::to_string(Round) + " of " + std::to_string(Made.Count) +
+                            (Folder.empty() ? "" : " of " + Folder);
+  const std::string Kept =
+      Plural(Being->Seen.Done, "finished run") + " kept in " + Printable(Made.Directory);
+
+  // A second's look at the processors before the run, while this program
+  // sleeps: whatever is busy then is someone else.
+  const MachineTime Quiet = ReadMachineTime();
+  const auto QuietStart = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const MachineTime Before = ReadMachineTime();
+  const RunShare Earlier = ShareOfOthers(Quiet, Before, 0, SecondsSince(QuietStart));
+  if (StopRequests() > 0) {
+    Say("interrupted before " + Label + ": " + Kept);
+    return Interrupted;
+  }
+
+  std::string Reason;
+  const auto Start = std::chrono::steady_clock::now();
+  LockbenchRun* Child = StartLockbench(Made.Programs[Program], Path, &Reason);
+  if (Child == nullptr) {
+    Say("cannot start " + Printable(Made.Programs[Program]) + " for " + Printable(Name) + ": " +
+        Reason);
+    return Failure;
+  }
+  RunEnd End;
+  if (!WatchRun(Child, Label, Path, &Being->Seen, &End))
+    return Failure;
+  const double Elapsed = SecondsSince(Start);
+  const MachineTime After = ReadMachineTime();
+  const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime, Elapsed);
+  const RunOutcome Outcome = JudgeRun(End, Path);
+
+  const std::string Line = Printable(Name) + ": " + (Outcome.Good ? "good: " : "left out: ") +
+                           Outcome.Ended + ", " + Outcome.Report + "; " +
+                           QuietNote(Earlier, During, After.Processors) + "\n";
+  if (!WriteNewFile(Being->Notes, Line, &Reason)) {
+    Say("cannot write " + Printable(Made.Directory) + "/runs.txt: " + Reason);
+    return Failure;
+  }
+  if (Outcome.Interrupted) {
+    Say("interrupted in " + Label + ": " + Kept + "; " + Printable(Name) +
+        " holds the stopped run's lines, marked in runs.txt");
+    return Interrupted;
+  }
+  if (!Outcome.Good) {
+    Say("lockbench failed in " + Label + " (" + Outcome.Ended + "): " + Outcome.Report +
+        "; the recording stops, " + Printable(Path) + " keeps what it wrote, left out in runs.txt");
+    return 1;
+  }
+  if (Disturbed(During))
+    Say(Label + " was disturbed: others took " + Percent(During.Others + During.Steal) +
+        " of its processors while it ran");
+  ++Being->Seen.Done;
+  Being->Seen.Spent += Elapsed;
+  std::fprintf(stderr, "%s done in %s\n", Label.c_str(), Clock(Elapsed).c_str());
+  return Continue;
+}
+
+// machine.txt, written once, and runs.txt, opened for the runs' lines.
+bool StartFiles(Recording* Being) {
+  const std::string Directory = Printable(Being->Made.Directory);
+  std::string Problem;
+  NewFile* Machine = CreateNewFile(Being->Made.Directory + "/machine.txt", &Problem);
+  if (Machine == nullptr || !WriteNewFile(Machine, MachineFacts(Being->Made), &Problem) ||
+      !CloseNewFile(Machine, &Problem)) {
+    Say("cannot write " + Directory + "/machine.txt: " + Problem);
+    return false;
+  }
+  Being->Notes = CreateNewFile(Being->Made.Directory + "/runs.txt", &Problem);
+  if (Being->Notes == nullptr) {
+    Say("cannot create " + Directory + "/runs.txt: " + Problem);
+    return false;
+  }
+  return true;
+}
+
+bool CanRunAll(const Plan& Made) {
+  for (const std::string& Program : Made.Programs) {
+    std::string Reason;
+    if (!CanRun(Program, &Reason)) {
+      Say("cannot run " + Printable(Program) + ": " + Reason + " (name one with --lockbench)");
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int RunRecord(const std::vector<std::string>& Arguments) {
+  Recording Being;
+  if (const int Status = ParseArguments(Arguments, &Being.Made); Status >= 0)
+    return Status;
+  if (!CanRunAll(Being.Made) || !PrepareDirectory(Being.Made) || !StartFiles(&Being))
+    return Failure;
+  CatchStopRequests();
+  Being.Seen.Terminal = StandardErrorIsTerminal();
+  Being.Seen.Total = Being.Made.Count * static_cast<long>(Being.Made.Programs.size());
+  std::mt19937_64 Random(std::random_device{}());
+  int Status = Continue;
+  for (long Round = 1; Round <= Being.Made.Count && Status == Continue; ++Round)
+    for (const std::size_t Program : RoundOrder(Being.Made.Programs.size(), Random))
+      if (Status == Continue)
+        Status = RecordRun(&Being, Program, Round);
+  std::string Problem;
+  if (!CloseNewFile(Being.Notes, &Problem) && Status == Continue) {
+    Say("cannot write " + Printable(Being.Made.Directory) + "/runs.txt: " + Problem);
+    return Failure;
+  }
+  return Status == Continue ? 0 : Status;
+}

@@ -1,0 +1,135 @@
+#include "report/views/Chart.h"
+
+#include "common/RunState.h"
+#include "common/Schedule.h"
+
+#include "report/stats/Comparison.h"
+#include "report/stats/Statistics.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+bool EndsWith(const std::string& Text, const std::string& Suffix) {
+  return Text.size() >= Suffix.size() &&
+         Text.compare(Text.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
+}
+
+} // namespace
+
+std::string ChartTerminal(const std::string& OutputPath) {
+  if (EndsWith(OutputPath, ".svg"))
+    return "svg size 900,560 dynamic background '#ffffff'";
+  if (EndsWith(OutputPath, ".png"))
+    return "pngcairo size 900,560";
+  return "";
+}
+
+bool ChartIsWhole(const std::string& End, const std::string& OutputPath) {
+  if (EndsWith(OutputPath, ".png"))
+    return EndsWith(End, std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+  const std::size_t Last = End.find_last_not_of(" \t\r\n");
+  return Last != std::string::npos && EndsWith(End.substr(0, Last + 1), "</svg>");
+}
+
+namespace {
+
+// The terminal, titles, axes and one colour per schedule row.
+std::string ChartPreamble(const std::string& Title, const std::string& Terminal) {
+  std::string Script = "set terminal " + Terminal + "\n";
+  Script += "set title '" + Title + "'\n";
+  Script += "set xlabel 'threads (NumThread)'\nset ylabel 'elapsed (ms)'\n"
+            "set key outside right top title 'BufferSize'\n"
+            "set xtics 1\nset xrange [0.5:" +
+            std::to_string(MaxThreads) +
+            ".5]\nset yrange [0:*]\n"
+            "set grid\nset datafile missing '?'\n";
+  // A distinct colour per row: gnuplot's own cycle repeats after eight.
+  const char* const Colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                 "#8c564b", "#e377c2", "#7f7f7f", "#17becf"};
+  static_assert(std::size(Colours) == ScheduleRows, "one colour per schedule row");
+  for (int Index = 0; Index < ScheduleRows; ++Index)
+    Script += "set linetype " + std::to_string(Index + 1) + " linecolor rgb '" + Colours[Index] +
+              "' pointtype " + std::to_string(Index + 1) + "\n";
+  return Script;
+}
+
+} // namespace
+
+std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
+  std::string Script = ChartPreamble("lockbench: elapsed time against thread count" +
+                                         std::string(Parsed.Complete ? "" : " (incomplete run)"),
+                                     Terminal);
+  // One column per row: the header names the series.
+  Script += "$Data << EOD\nthreads";
+  for (const ReportRow& Row : Parsed.Rows)
+    Script += " " + std::to_string(Row.BufferSize);
+  Script += "\n";
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+    Script += std::to_string(NumThread);
+    for (const ReportRow& Row : Parsed.Rows)
+      Script += " " + (static_cast<std::size_t>(NumThread) <= Row.Elapsed.size()
+                           ? std::to_string(Row.Elapsed[NumThread - 1])
+                           : std::string("?"));
+    Script += "\n";
+  }
+  Script += "EOD\nplot for [Column=2:" + std::to_string(Parsed.Rows.size() + 1) +
+            "] $Data using 1:Column with linespoints linewidth 2 title columnheader(Column)\n";
+  return Script;
+}
+
+std::string SampleChartScript(const Sample& Runs, const std::string& Terminal) {
+  std::string Script =
+      ChartPreamble("lockbench: median elapsed time of " + std::to_string(Runs.Runs.size()) +
+                        " runs, bars from the fastest to the slowest",
+                    Terminal);
+  std::string Plot = "plot";
+  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+    const std::string Block = "$Row" + std::to_string(Row + 1);
+    Script += Block + " << EOD\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      std::vector<double> Values = CellValues(Runs, Row, NumThread);
+      if (Values.empty())
+        continue;
+      std::sort(Values.begin(), Values.end());
+      Script += std::to_string(NumThread) + " " + std::to_string(*Median(Values)) + " " +
+                std::to_string(Values.front()) + " " + std::to_string(Values.back()) + "\n";
+    }
+    Script += "EOD\n";
+    Plot += std::string(Row == 0 ? " " : ", ") + Block +
+            " using 1:2:3:4 with yerrorlines linetype " + std::to_string(Row + 1) +
+            " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
+  }
+  return Script + Plot + "\n";
+}
+
+std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal) {
+  std::string Script =
+      ChartPreamble("lockbench: B / A, geometric mean elapsed time, with 95 % intervals", Terminal);
+  Script += "set ylabel 'B / A (below 1: B took less time)'\nset yrange [*:*]\n"
+            "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n";
+  std::string Plot = "plot";
+  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
+  const std::size_t Rows = std::min(RowCount(A), RowCount(B));
+  for (std::size_t Row = 0; Row < Rows; ++Row) {
+    const std::string Block = "$Row" + std::to_string(Row + 1);
+    Script += Block + " << EOD\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+      const std::vector<RunLogs> CellA = CellRange(LogsA, Index, 1),
+                                 CellB = CellRange(LogsB, Index, 1);
+      const std::optional<Ratio> Shown = DescribeRatio(CellA, CellB, TestShift(CellA, CellB));
+      if (!Shown)
+        continue;
+      const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});
+      Script += std::to_string(NumThread) + " " + std::to_string(Shown->Value) + " " +
+                std::to_string(Bounds.Low) + " " + std::to_string(Bounds.High) + "\n";
+    }
+    Script += "EOD\n";
+    Plot += std::string(Row == 0 ? " " : ", ") + Block +
+            " using 1:2:3:4 with yerrorlines linetype " + std::to_string(Row + 1) +
+            " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
+  }
+  return Script + Plot + "\n";
+}

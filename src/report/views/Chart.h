@@ -1,0 +1,30 @@
+// The contention chart: one line per BufferSize, milliseconds against thread
+// count, as a gnuplot script (ReportPlatform.h runs gnuplot on it).
+#pragma once
+
+#include "report/read/ReportFile.h"
+#include "report/read/Sample.h"
+
+#include <string>
+
+// The gnuplot terminal for OutputPath, chosen by its ending (.svg or .png);
+// empty when it has neither.
+std::string ChartTerminal(const std::string& OutputPath);
+
+// The gnuplot script that draws Parsed on Terminal (a ChartTerminal) to
+// gnuplot's standard output. It holds no text from the caller or the report
+// but numbers: no file name reaches gnuplot.
+std::string ChartScript(const Report& Parsed, const std::string& Terminal);
+
+// The same for several runs: per cell the median, with a bar from the
+// fastest run to the slowest.
+std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
+
+// B against A: per row, the ratio of geometric means against thread count, with a
+// bar over its 95 % interval where both sides have several runs.
+std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal);
+
+// Whether End, the last bytes of a chart written for OutputPath, closes the
+// format: an SVG's "</svg>" (then white space only), a PNG's IEND chunk. A
+// writer that ran out of disk stops short of it, whatever its exit status.
+bool ChartIsWhole(const std::string& End, const std::string& OutputPath);

@@ -1,0 +1,136 @@
+#include "report/views/ComparisonText.h"
+
+#include "report/stats/Comparison.h"
+#include "report/views/SampleTables.h"
+#include "report/views/Tables.h"
+
+#include "common/RunState.h"
+#include "common/Schedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string RatioText(const Ratio& Shown) {
+  return Format("%.3f", Shown.Value);
+}
+
+std::string BoundsText(const Ratio& Shown) {
+  if (!Shown.Bounds)
+    return "-";
+  return Format("[%.3f, ", Shown.Bounds->Low) + Format("%.3f]", Shown.Bounds->High);
+}
+
+std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell) {
+  const std::optional<double> Mean = CellGeometricMean(Runs, Cell);
+  return Mean ? Format("%.0f", *Mean) : "-";
+}
+
+// The machines' facts side by side, where they differ.
+std::string Differences(const Sample& A, const Sample& B) {
+  std::string Text;
+  for (const auto& [Key, ValueA] : A.Machine)
+    for (const auto& [OtherKey, ValueB] : B.Machine)
+      if (Key == OtherKey && ValueA != ValueB && Key != "date")
+        Text += "  " + Key + ": " + ValueA + " | " + ValueB + "\n";
+  return Text.empty() ? "" : "\nWhere the machines differ (A | B):\n" + Text;
+}
+
+// One line per kind of verdict the runs are too few for, with what to add.
+std::string RunsWanted(const Sample& A, const Sample& B, const Comparison& Result) {
+  struct Kind {
+    bool Possible;
+    const char* Name;
+    std::size_t Tests;
+  };
+  const Kind Kinds[] = {{Result.OverallPossible, "an overall verdict", 1},
+                        {Result.RowsPossible, "row verdicts", ScheduleRows},
+                        {Result.CellsPossible, "cell verdicts", ScheduleRows * MaxThreads}};
+  const std::size_t Fewer = std::min(A.Runs.size(), B.Runs.size());
+  std::string Text;
+  for (const Kind& Wanted : Kinds) {
+    if (Wanted.Possible)
+      continue;
+    const std::size_t Needed = RunsNeeded(Wanted.Tests);
+    Text += "Too few runs for " + std::string(Wanted.Name) + ": it needs " +
+            std::to_string(Needed) + " runs a side; A has " + std::to_string(A.Runs.size()) +
+            ", B " + std::to_string(B.Runs.size()) + " (add " +
+            std::to_string(Needed > Fewer ? Needed - Fewer : 0) + " to the smaller side).\n";
+  }
+  return Text;
+}
+
+const char* const HowToRead =
+    "\nHow to read this: runs are the unit. Every test and interval permutes whole runs\n"
+    "between the sides, which is exact for any number of runs. A row's and the overall\n"
+    "ratio weight each cell by how steady it is over all runs. The overall verdict is a\n"
+    "two-sided test at 5 %; rows and cells are judged only once it finds a difference,\n"
+    "each family under Holm's correction for its number (9 rows, 72 cells), so that a\n"
+    "program compared with itself gets any verdict at most once in 20 comparisons. The\n"
+    "intervals of rows and cells describe that row or cell alone, uncorrected: an\n"
+    "interval that excludes 1 is not a verdict. '-': not judged.\n";
+
+} // namespace
+
+std::string FormatSampleComparison(const Sample& A, const Sample& B) {
+  const Comparison Result = CompareSamples(A, B);
+  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
+  std::string Text = "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
+                     "cell the ratio of the\ngeometric means over the runs, with 95 % "
+                     "intervals from permutations of whole runs.\n\n" +
+                     DescribeSample(A, "A: ") + DescribeSample(B, "B: ") + Differences(A, B);
+
+  Text += "\n" + Cell("BufferSize", 11) + Cell("N", 4) + Cell("A ms", 9) + Cell("B ms", 9) +
+          Cell("B/A", 8) + Cell("95 % interval", 18) + "  verdict\n";
+  std::size_t Faster = 0, Slower = 0;
+  const std::size_t Rows = std::max(RowCount(A), RowCount(B));
+  for (std::size_t Row = 0; Row < Rows; ++Row) {
+    const std::string Size = std::to_string(ScheduleBufferSizes[Row]);
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+      Text += Cell(Size, 11) + Cell(std::to_string(NumThread), 4) +
+              Cell(Milliseconds(LogsA, Index), 9) + Cell(Milliseconds(LogsB, Index), 9);
+      const std::vector<double> ValuesA = CellValues(A, Row, NumThread);
+      const std::vector<double> ValuesB = CellValues(B, Row, NumThread);
+      if (ValuesA.empty() || ValuesB.empty()) {
+        Text += Cell("missing", 8) + "\n";
+        continue;
+      }
+      const std::optional<Ratio> Shown = DescribeRatio(
+          CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
+      if (!Shown) {
+        Text += Cell("n/a", 8) + "\n";
+        continue;
+      }
+      const Verdict Said = Result.Cells[Index].Said;
+      Faster += Said == Verdict::Faster;
+      Slower += Said == Verdict::Slower;
+      Text += Cell(RatioText(*Shown), 8) + Cell(BoundsText(*Shown), 18) + "  " + VerdictText(Said) +
+              "\n";
+    }
+    const std::optional<Ratio> Mean =
+        DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
+                      CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
+    if (Mean)
+      Text += Cell(Size, 11) + Cell("row", 4) + Cell("weighted", 18) + Cell(RatioText(*Mean), 8) +
+              Cell(BoundsText(*Mean), 18) + "  " + VerdictText(Result.Rows[Row].Said) + "\n";
+  }
+
+  Text += "\noverall, every cell weighted by how steady it is: ";
+  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB, Result.Overall.Test);
+  if (Overall && Result.Overall.Test)
+    Text += RatioText(*Overall) +
+            (Overall->Bounds ? " " + BoundsText(*Overall) + ", " + VerdictText(Result.Overall.Said)
+                             : std::string(", not judged")) +
+            " (" + Plural(Result.Overall.Test->RunsA, "run") + " and " +
+            Plural(Result.Overall.Test->RunsB, "run") + ")\n";
+  else
+    Text += "n/a: no cell is held by both sides\n";
+  if (Result.CellsPossible)
+    Text += "cells: " + std::to_string(Faster) + " faster, " + std::to_string(Slower) + " slower\n";
+  Text += RunsWanted(A, B, Result);
+  Text += HowToRead;
+  Text += "missing: the cell is not in both samples; n/a: 0 ms on one side, so no ratio\n";
+  return Text;
+}

@@ -1,0 +1,92 @@
+#include "report/views/SampleTables.h"
+
+#include "report/read/Printable.h"
+#include "report/stats/Statistics.h"
+#include "report/views/Tables.h"
+
+#include "common/RunState.h"
+#include "common/Schedule.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+std::string DescribeSample(const Sample& Runs, const char* Label) {
+  std::string Text =
+      std::string(Label) + Runs.Name + " (" + Plural(Runs.Runs.size(), "run") + ")\n";
+  for (const auto& [Key, Value] : Runs.Machine)
+    if (Key == "cpu" || Key == "logical_cpus" || Key == "os" || Key == "kernel" ||
+        Key == "virtualisation" || Key == "lockbench")
+      Text += "  " + Key + ": " + Value + "\n";
+  for (const std::string& Note : Runs.RunNotes)
+    if (Note.find("disturbed") != std::string::npos)
+      Text += "  " + Note + "\n";
+  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
+    if (!Runs.Runs[Index].Complete)
+      Text += "  " + Runs.RunNames[Index] + ": " + Runs.Runs[Index].Stopped + "\n";
+  for (const std::string& Run : Runs.LeftOut)
+    Text += "  " + Run + "\n";
+  return Text;
+}
+
+std::string FormatSampleCsv(const Sample& Runs) {
+  std::string Text = "run,buffer_size,pass_count,threads,elapsed_ms\n";
+  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
+    for (const ReportRow& Row : Runs.Runs[Index].Rows)
+      for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell)
+        Text += CsvField(Runs.RunNames[Index]) + "," + std::to_string(Row.BufferSize) + "," +
+                std::to_string(Row.PassCount) + "," + std::to_string(Cell + 1) + "," +
+                std::to_string(Row.Elapsed[Cell]) + "\n";
+  return Text;
+}
+
+std::string FormatSampleSummary(const Sample& Runs) {
+  constexpr std::size_t Width = 9;
+  std::string Text = DescribeSample(Runs, "") + "\n";
+  Text += "Median elapsed milliseconds over the runs; * marks a cell whose spread is above " +
+          Format("%.0f", SpreadLimit * 100) +
+          " %.\nContention factor x<N> = median(N) / (N * median(1)).\n\n";
+  Text += Cell("BufferSize", 11);
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    Text += Cell("N=" + std::to_string(NumThread), Width);
+  Text += "  |";
+  for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread)
+    Text += Cell("x" + std::to_string(NumThread), 6);
+  Text += "\n";
+
+  std::string Spreads =
+      "\nSpread: median absolute deviation over the median, in %.\n\n" + Cell("BufferSize", 11);
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    Spreads += Cell("N=" + std::to_string(NumThread), Width);
+  Spreads += "\n";
+
+  int Untrusted = 0;
+  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+    Text += Cell(std::to_string(ScheduleBufferSizes[Row]), 11);
+    Spreads += Cell(std::to_string(ScheduleBufferSizes[Row]), 11);
+    std::vector<std::optional<double>> Medians;
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::vector<double> Values = CellValues(Runs, Row, NumThread);
+      const std::optional<double> Centre = Median(Values);
+      const std::optional<double> Spread = RelativeSpread(Values);
+      const bool TooWide = Spread && *Spread > SpreadLimit;
+      Untrusted += TooWide;
+      Medians.push_back(Centre);
+      Text += Cell(Centre ? Format("%.0f", *Centre) + (TooWide ? "*" : " ") : "- ", Width);
+      Spreads += Cell(Spread ? Format("%.1f", *Spread * 100) : "-", Width);
+    }
+    Text += "  |";
+    for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread) {
+      const auto& One = Medians[0];
+      const auto& Many = Medians[NumThread - 1];
+      Text += Cell(One && Many && *One > 0 ? Format("%.2f", *Many / (NumThread * *One)) : "-", 6);
+    }
+    Text += "\n";
+    Spreads += "\n";
+  }
+  Text += Spreads;
+  if (Untrusted > 0)
+    Text += "\n" + Plural(static_cast<std::size_t>(Untrusted), "cell") +
+            " spread above the limit: record more runs, on a quieter machine.\n";
+  return Text;
+}

@@ -1,0 +1,16 @@
+// The text views of samples of several runs: CSV with a run column and the
+// summary of medians and their spread.
+#pragma once
+
+#include "report/read/Sample.h"
+#include <string>
+
+// A cell's spread above this is marked as too large to trust.
+constexpr double SpreadLimit = 0.05;
+
+std::string FormatSampleCsv(const Sample& Runs);
+std::string FormatSampleSummary(const Sample& Runs);
+
+// What the reader needs to know about a sample before its figures: its
+// name, the machine, disturbed and incomplete runs. Label starts the first line.
+std::string DescribeSample(const Sample& Runs, const char* Label);
