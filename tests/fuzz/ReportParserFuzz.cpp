@@ -1,9 +1,11 @@
 // libFuzzer target: every input is either read as a report or rejected with
 // a line and a reason; whatever is read is exactly what lockbench would have
 // written, and can be shown by every view.
-#include "report/views/Chart.h"
 #include "report/read/ReportFile.h"
-#include "report/views/Tables.h"
+#include "report/views/Chart.h"
+#include "report/views/Views.h"
+
+#include "../report/FormatReport.h"
 
 #include "common/RunState.h"
 #include "common/Schedule.h"
@@ -62,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       std::abort();
   }
 
-  FormatCsv(Parsed);
-  FormatSummary(Parsed);
-  FormatComparison(Parsed, "a", Parsed, "b");
-  ChartScript(Parsed, ChartTerminal("chart.svg"));
+  const Sample One = SampleOf(Parsed, "a");
+  FormatCsv(One);
+  FormatSummary(One);
+  FormatComparison(One, One, false);
+  ChartScript(One, ChartTerminal("chart.svg"));
   return 0;
 }

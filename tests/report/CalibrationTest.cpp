@@ -3,8 +3,8 @@
 // way into two sides of five. Compared as they are, the two sides come from the
 // same program: any verdict is a false one. With one side's cells scaled, the
 // slowdown is known: the overall verdict should see it.
-#include "report/stats/Comparison.h"
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "report/read/ReportFile.h"
+
+#include "FormatReport.h"
 #include "ReportFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The arithmetic of the summary and the comparison, on reports whose answers
 // are known.
 #include "report/views/Tables.h"
+#include "report/views/Views.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(CellRatio, NeedsBothCellsAndNoZero) {
 }
 
 TEST(FormatCsv, OneLinePerMeasurementWithPassCount) {
-  EXPECT_EQ(FormatCsv(MakeReport({{10, 20}, {30}}, false)),
+  EXPECT_EQ(FormatCsv(SampleOf(MakeReport({{10, 20}, {30}}, false), "run.txt")),
             "buffer_size,pass_count,threads,elapsed_ms\n"
             "256,4000000,1,10\n"
             "256,4000000,2,20\n"
@@ -57,9 +58,10 @@ TEST(FormatCsv, OneLinePerMeasurementWithPassCount) {
 }
 
 TEST(FormatSummary, TableWithFactorsAndIncompleteNote) {
-  const std::string Text = FormatSummary(
+  const std::string Text = FormatSummary(SampleOf(
       MakeReport({{100, 300, 150, 400, 1000, 600, 700, 800}, {0, 50, 60}}, false,
-                 "incomplete run: stopped at BufferSize=512, NumThread=4 (line 13 is cut off)"));
+                 "incomplete run: stopped at BufferSize=512, NumThread=4 (line 13 is cut off)"),
+      "run.txt"));
   EXPECT_EQ(
       Text,
       "Elapsed milliseconds by thread count; contention factor x<N> = Elapsed(N) / (N * "
@@ -81,7 +83,7 @@ TEST(FormatComparison, RatiosMeansAndMissingCells) {
       MakeReport({{100, 100, 100, 100, 100, 100, 100, 100}, {10, 10}}, false, "A stopped");
   const Report B =
       MakeReport({{200, 50, 400, 25, 100, 100, 100, 100}, {20, 0, 7}}, false, "B stopped");
-  const std::string Text = FormatComparison(A, "a.txt", B, "b.txt");
+  const std::string Text = FormatComparison(SampleOf(A, "a.txt"), SampleOf(B, "b.txt"), false);
   EXPECT_NE(Text.find("A: a.txt\nB: b.txt\n"), std::string::npos) << Text;
   // Row 256: 2 x 0.5 x 4 x 0.25 x 1 x 1 x 1 x 1 has a geometric mean of 1.
   EXPECT_NE(Text.find("        256    2.000    0.500    4.000    0.250    1.000    1.000    1.000  "

@@ -9,9 +9,7 @@
 #include "report/stats/Comparison.h"
 #include "report/views/BenchmarkJson.h"
 #include "report/views/Chart.h"
-#include "report/views/ComparisonText.h"
-#include "report/views/SampleTables.h"
-#include "report/views/Tables.h"
+#include "report/views/Views.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -188,9 +186,7 @@ int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
     if (const int Status = Draw(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
         Status != Success)
       return Status;
-  if (A.Runs.size() == 1 && B.Runs.size() == 1 && !FailAbove)
-    return WriteOutput(FormatComparison(A.Runs[0], A.Name, B.Runs[0], B.Name));
-  const int Written = WriteOutput(FormatSampleComparison(A, B));
+  const int Written = WriteOutput(FormatComparison(A, B, FailAbove.has_value()));
   if (Written != Success || !FailAbove)
     return Written;
   std::string Why;
@@ -208,14 +204,6 @@ int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
   return Success;
 }
 
-// A single report's own table; a recording, even of one run, keeps its
-// machine's facts and notes.
-std::string Summary(const Sample& Runs) {
-  const bool Plain = Runs.Runs.size() == 1 && Runs.Machine.empty() && Runs.RunNotes.empty() &&
-                     Runs.LeftOut.empty();
-  return Plain ? FormatSummary(Runs.Runs[0]) : FormatSampleSummary(Runs);
-}
-
 // A recording of several programs: each one's summary in turn.
 int SummariseEach(const std::string& Directory) {
   std::vector<Sample> Programs;
@@ -223,7 +211,7 @@ int SummariseEach(const std::string& Directory) {
     return Failure;
   std::string Text;
   for (const Sample& Program : Programs)
-    Text += (Text.empty() ? "" : "\n") + FormatSampleSummary(Program);
+    Text += (Text.empty() ? "" : "\n") + FormatSummary(Program);
   return WriteOutput(Text);
 }
 
@@ -298,13 +286,12 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   Sample Runs;
   if (!ReadSample(Files, &Runs))
     return Failure;
-  const bool One = Runs.Runs.size() == 1;
   if (Name == "csv") {
     NoteIncomplete(Runs);
-    return WriteOutput(One ? FormatCsv(Runs.Runs[0]) : FormatSampleCsv(Runs));
+    return WriteOutput(FormatCsv(Runs));
   }
   if (Name == "summary")
-    return WriteOutput(Summary(Runs));
+    return WriteOutput(FormatSummary(Runs));
   if (Name == "json") {
     NoteIncomplete(Runs);
     return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));
@@ -312,8 +299,7 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
 
   NoteIncomplete(Runs);
   const std::string Terminal = ChartTerminal(Output);
-  return Draw(One ? ChartScript(Runs.Runs[0], Terminal) : SampleChartScript(Runs, Terminal),
-              Output);
+  return Draw(ChartScript(Runs, Terminal), Output);
 }
 
 int Main(const std::vector<std::string>& Arguments) {

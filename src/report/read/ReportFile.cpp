@@ -339,17 +339,3 @@ ParseResult ReadReportBytes(std::string_view Bytes) {
   }
   return ParseReport(Text);
 }
-
-std::string FormatReport(const Report& Parsed) {
-  const std::string LineEnd = Parsed.CrLf ? "\r\n" : "\n";
-  std::string Text;
-  for (const ReportRow& Row : Parsed.Rows) {
-    Text += "BufferSize=" + std::to_string(Row.BufferSize) + LineEnd;
-    for (std::size_t Index = 0; Index < Row.Elapsed.size(); ++Index)
-      Text += "NumThread=" + std::to_string(Index + 1) + "\tElapsed\t" +
-              std::to_string(Row.Elapsed[Index]) + "\tmsec" + LineEnd;
-  }
-  if (Parsed.FailedThread >= 0)
-    Text += "Thread #" + std::to_string(Parsed.FailedThread) + " creation failed" + LineEnd;
-  return Text;
-}

@@ -19,7 +19,7 @@ struct Report {
   std::vector<ReportRow> Rows; // in schedule order, from the first row
   bool Complete = false;
   std::string Stopped;            // for an incomplete run: where and why it stopped
-  bool CrLf = false;              // the line ends are CR LF, as written on Windows
+  bool CrLf = false;              // the line ends are CR LF, as written on Windows: all or none are
   std::int32_t FailedThread = -1; // from a "Thread #<n> creation failed" line
 };
 
@@ -44,7 +44,3 @@ ParseResult ParseReport(std::string_view Text);
 // re-encoded by a shell or an editor, as UTF-8 or UTF-16 (LE or BE) with a
 // byte-order mark. Any other non-ASCII byte is an error.
 ParseResult ReadReportBytes(std::string_view Bytes);
-
-// The lines lockbench wrote for what Parsed holds, with its line ends: the
-// input of ParseReport up to its last complete line, except a line cut off.
-std::string FormatReport(const Report& Parsed);

@@ -315,6 +315,14 @@ bool ReadDirectory(const std::string& Directory, Sample* Result) {
 
 } // namespace
 
+Sample SampleOf(const Report& Parsed, const std::string& Name) {
+  Sample One;
+  One.Name = Name;
+  One.RunNames = {Name};
+  One.Runs = {Parsed};
+  return One;
+}
+
 std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread) {
   std::vector<double> Values;
   for (const Report& Run : Runs.Runs)

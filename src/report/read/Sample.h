@@ -23,6 +23,9 @@ struct Sample {
   std::vector<std::string> LeftOut;
 };
 
+// A sample of the one report Parsed, named Name, as if read alone.
+Sample SampleOf(const Report& Parsed, const std::string& Name);
+
 // The milliseconds of one cell in every run that holds it.
 std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread);
 

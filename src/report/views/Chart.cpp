@@ -57,7 +57,9 @@ std::string ChartPreamble(const std::string& Title, const std::string& Terminal)
 
 } // namespace
 
-std::string ChartScript(const Report& Parsed, const std::string& Terminal) {
+namespace {
+
+std::string RunChartScript(const Report& Parsed, const std::string& Terminal) {
   std::string Script = ChartPreamble("lockbench: elapsed time against thread count" +
                                          std::string(Parsed.Complete ? "" : " (incomplete run)"),
                                      Terminal);
@@ -102,6 +104,13 @@ std::string SampleChartScript(const Sample& Runs, const std::string& Terminal) {
             " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
   }
   return Script + Plot + "\n";
+}
+
+} // namespace
+
+std::string ChartScript(const Sample& Runs, const std::string& Terminal) {
+  return Runs.Runs.size() == 1 ? RunChartScript(Runs.Runs[0], Terminal)
+                               : SampleChartScript(Runs, Terminal);
 }
 
 std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal) {

@@ -11,14 +11,11 @@
 // empty when it has neither.
 std::string ChartTerminal(const std::string& OutputPath);
 
-// The gnuplot script that draws Parsed on Terminal (a ChartTerminal) to
-// gnuplot's standard output. It holds no text from the caller or the report
-// but numbers: no file name reaches gnuplot.
-std::string ChartScript(const Report& Parsed, const std::string& Terminal);
-
-// The same for several runs: per cell the median, with a bar from the
-// fastest run to the slowest.
-std::string SampleChartScript(const Sample& Runs, const std::string& Terminal);
+// The gnuplot script that draws Runs on Terminal (a ChartTerminal) to
+// gnuplot's standard output: one run as it is, several as the median per
+// cell with a bar from the fastest run to the slowest. It holds no text from
+// the caller or the reports but numbers: no file name reaches gnuplot.
+std::string ChartScript(const Sample& Runs, const std::string& Terminal);
 
 // B against A: per row, the ratio of geometric means against thread count, with a
 // bar over its 95 % interval where both sides have several runs.

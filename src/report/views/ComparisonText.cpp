@@ -13,18 +13,18 @@
 namespace {
 
 std::string RatioText(const Ratio& Shown) {
-  return Format("%.3f", Shown.Value);
+  return FormatNumber("%.3f", Shown.Value);
 }
 
 std::string BoundsText(const Ratio& Shown) {
   if (!Shown.Bounds)
     return "-";
-  return Format("[%.3f, ", Shown.Bounds->Low) + Format("%.3f]", Shown.Bounds->High);
+  return FormatNumber("[%.3f, ", Shown.Bounds->Low) + FormatNumber("%.3f]", Shown.Bounds->High);
 }
 
 std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell) {
   const std::optional<double> Mean = CellGeometricMean(Runs, Cell);
-  return Mean ? Format("%.0f", *Mean) : "-";
+  return Mean ? FormatNumber("%.0f", *Mean) : "-";
 }
 
 // The machines' facts side by side, where they differ.
@@ -81,40 +81,41 @@ std::string FormatSampleComparison(const Sample& A, const Sample& B) {
                      "intervals from permutations of whole runs.\n\n" +
                      DescribeSample(A, "A: ") + DescribeSample(B, "B: ") + Differences(A, B);
 
-  Text += "\n" + Cell("BufferSize", 11) + Cell("N", 4) + Cell("A ms", 9) + Cell("B ms", 9) +
-          Cell("B/A", 8) + Cell("95 % interval", 18) + "  verdict\n";
+  Text += "\n" + PadLeft("BufferSize", 11) + PadLeft("N", 4) + PadLeft("A ms", 9) +
+          PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("95 % interval", 18) + "  verdict\n";
   std::size_t Faster = 0, Slower = 0;
   const std::size_t Rows = std::max(RowCount(A), RowCount(B));
   for (std::size_t Row = 0; Row < Rows; ++Row) {
     const std::string Size = std::to_string(ScheduleBufferSizes[Row]);
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      Text += Cell(Size, 11) + Cell(std::to_string(NumThread), 4) +
-              Cell(Milliseconds(LogsA, Index), 9) + Cell(Milliseconds(LogsB, Index), 9);
+      Text += PadLeft(Size, 11) + PadLeft(std::to_string(NumThread), 4) +
+              PadLeft(Milliseconds(LogsA, Index), 9) + PadLeft(Milliseconds(LogsB, Index), 9);
       const std::vector<double> ValuesA = CellValues(A, Row, NumThread);
       const std::vector<double> ValuesB = CellValues(B, Row, NumThread);
       if (ValuesA.empty() || ValuesB.empty()) {
-        Text += Cell("missing", 8) + "\n";
+        Text += PadLeft("missing", 8) + "\n";
         continue;
       }
       const std::optional<Ratio> Shown = DescribeRatio(
           CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
       if (!Shown) {
-        Text += Cell("n/a", 8) + "\n";
+        Text += PadLeft("n/a", 8) + "\n";
         continue;
       }
       const Verdict Said = Result.Cells[Index].Said;
       Faster += Said == Verdict::Faster;
       Slower += Said == Verdict::Slower;
-      Text += Cell(RatioText(*Shown), 8) + Cell(BoundsText(*Shown), 18) + "  " + VerdictText(Said) +
-              "\n";
+      Text += PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
+              VerdictText(Said) + "\n";
     }
     const std::optional<Ratio> Mean =
         DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
                       CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
     if (Mean)
-      Text += Cell(Size, 11) + Cell("row", 4) + Cell("weighted", 18) + Cell(RatioText(*Mean), 8) +
-              Cell(BoundsText(*Mean), 18) + "  " + VerdictText(Result.Rows[Row].Said) + "\n";
+      Text += PadLeft(Size, 11) + PadLeft("row", 4) + PadLeft("weighted", 18) +
+              PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) + "  " +
+              VerdictText(Result.Rows[Row].Said) + "\n";
   }
 
   Text += "\noverall, every cell weighted by how steady it is: ";

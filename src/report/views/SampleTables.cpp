@@ -44,26 +44,26 @@ std::string FormatSampleSummary(const Sample& Runs) {
   constexpr std::size_t Width = 9;
   std::string Text = DescribeSample(Runs, "") + "\n";
   Text += "Median elapsed milliseconds over the runs; * marks a cell whose spread is above " +
-          Format("%.0f", SpreadLimit * 100) +
+          FormatNumber("%.0f", SpreadLimit * 100) +
           " %.\nContention factor x<N> = median(N) / (N * median(1)).\n\n";
-  Text += Cell("BufferSize", 11);
+  Text += PadLeft("BufferSize", 11);
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    Text += Cell("N=" + std::to_string(NumThread), Width);
+    Text += PadLeft("N=" + std::to_string(NumThread), Width);
   Text += "  |";
   for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread)
-    Text += Cell("x" + std::to_string(NumThread), 6);
+    Text += PadLeft("x" + std::to_string(NumThread), 6);
   Text += "\n";
 
   std::string Spreads =
-      "\nSpread: median absolute deviation over the median, in %.\n\n" + Cell("BufferSize", 11);
+      "\nSpread: median absolute deviation over the median, in %.\n\n" + PadLeft("BufferSize", 11);
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    Spreads += Cell("N=" + std::to_string(NumThread), Width);
+    Spreads += PadLeft("N=" + std::to_string(NumThread), Width);
   Spreads += "\n";
 
   int Untrusted = 0;
   for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
-    Text += Cell(std::to_string(ScheduleBufferSizes[Row]), 11);
-    Spreads += Cell(std::to_string(ScheduleBufferSizes[Row]), 11);
+    Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
+    Spreads += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
     std::vector<std::optional<double>> Medians;
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::vector<double> Values = CellValues(Runs, Row, NumThread);
@@ -72,14 +72,15 @@ std::string FormatSampleSummary(const Sample& Runs) {
       const bool TooWide = Spread && *Spread > SpreadLimit;
       Untrusted += TooWide;
       Medians.push_back(Centre);
-      Text += Cell(Centre ? Format("%.0f", *Centre) + (TooWide ? "*" : " ") : "- ", Width);
-      Spreads += Cell(Spread ? Format("%.1f", *Spread * 100) : "-", Width);
+      Text += PadLeft(Centre ? FormatNumber("%.0f", *Centre) + (TooWide ? "*" : " ") : "- ", Width);
+      Spreads += PadLeft(Spread ? FormatNumber("%.1f", *Spread * 100) : "-", Width);
     }
     Text += "  |";
     for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread) {
       const auto& One = Medians[0];
       const auto& Many = Medians[NumThread - 1];
-      Text += Cell(One && Many && *One > 0 ? Format("%.2f", *Many / (NumThread * *One)) : "-", 6);
+      Text += PadLeft(
+          One && Many && *One > 0 ? FormatNumber("%.2f", *Many / (NumThread * *One)) : "-", 6);
     }
     Text += "\n";
     Spreads += "\n";

@@ -15,7 +15,7 @@ bool HasCell(const ReportRow* Row, int NumThread) {
 std::string ThreadColumns(std::size_t Width, const char* Label) {
   std::string Header;
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    Header += Cell(Label + std::to_string(NumThread), Width);
+    Header += PadLeft(Label + std::to_string(NumThread), Width);
   return Header;
 }
 
@@ -27,7 +27,7 @@ const ReportRow* RowAt(const Report& Parsed, std::size_t Index) {
 
 } // namespace
 
-std::string Format(const char* Pattern, double Value) {
+std::string FormatNumber(const char* Pattern, double Value) {
   char Text[64];
   std::snprintf(Text, sizeof Text, Pattern, Value);
   return Text;
@@ -37,7 +37,7 @@ std::string Plural(std::size_t Count, const char* Noun) {
   return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
 }
 
-std::string Cell(const std::string& Text, std::size_t Width) {
+std::string PadLeft(const std::string& Text, std::size_t Width) {
   return std::string(Text.size() < Width ? Width - Text.size() : 1, ' ') + Text;
 }
 
@@ -66,7 +66,7 @@ std::optional<double> GeometricMean(const std::vector<double>& Values) {
   return std::exp(LogSum / static_cast<double>(Values.size()));
 }
 
-std::string FormatCsv(const Report& Parsed) {
+std::string RunCsv(const Report& Parsed) {
   std::string Text = "buffer_size,pass_count,threads,elapsed_ms\n";
   for (const ReportRow& Row : Parsed.Rows)
     for (std::size_t Index = 0; Index < Row.Elapsed.size(); ++Index)
@@ -75,7 +75,7 @@ std::string FormatCsv(const Report& Parsed) {
   return Text;
 }
 
-std::string FormatSummary(const Report& Parsed) {
+std::string RunSummary(const Report& Parsed) {
   std::size_t Width = 8;
   for (const ReportRow& Row : Parsed.Rows)
     for (std::uint32_t Elapsed : Row.Elapsed)
@@ -84,19 +84,20 @@ std::string FormatSummary(const Report& Parsed) {
   std::string Text =
       "Elapsed milliseconds by thread count; contention factor x<N> = Elapsed(N) / (N * "
       "Elapsed(1))\n\n";
-  Text += Cell("BufferSize", 11) + Cell("PassCount", 11) + ThreadColumns(Width, "N=") + "  |";
+  Text += PadLeft("BufferSize", 11) + PadLeft("PassCount", 11) + ThreadColumns(Width, "N=") + "  |";
   for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread)
-    Text += Cell("x" + std::to_string(NumThread), 6);
+    Text += PadLeft("x" + std::to_string(NumThread), 6);
   Text += "\n";
   for (const ReportRow& Row : Parsed.Rows) {
-    Text += Cell(std::to_string(Row.BufferSize), 11) + Cell(std::to_string(Row.PassCount), 11);
+    Text +=
+        PadLeft(std::to_string(Row.BufferSize), 11) + PadLeft(std::to_string(Row.PassCount), 11);
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-      Text +=
-          Cell(HasCell(&Row, NumThread) ? std::to_string(Row.Elapsed[NumThread - 1]) : "-", Width);
+      Text += PadLeft(HasCell(&Row, NumThread) ? std::to_string(Row.Elapsed[NumThread - 1]) : "-",
+                      Width);
     Text += "  |";
     for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread) {
       const std::optional<double> Factor = ContentionFactor(Row, NumThread);
-      Text += Cell(Factor ? Format("%.2f", *Factor) : "-", 6);
+      Text += PadLeft(Factor ? FormatNumber("%.2f", *Factor) : "-", 6);
     }
     Text += "\n";
   }
@@ -105,36 +106,37 @@ std::string FormatSummary(const Report& Parsed) {
   return Text;
 }
 
-std::string FormatComparison(const Report& A, const std::string& NameA, const Report& B,
-                             const std::string& NameB) {
+std::string RunComparison(const Report& A, const std::string& NameA, const Report& B,
+                          const std::string& NameB) {
   constexpr std::size_t Width = 9;
   std::string Text = "B / A elapsed milliseconds per cell; below 1: B took less time\n"
                      "A: " +
                      NameA + "\nB: " + NameB + "\n\n";
-  Text += Cell("BufferSize", 11) + ThreadColumns(Width, "N=") + Cell("geomean", Width) + "\n";
+  Text += PadLeft("BufferSize", 11) + ThreadColumns(Width, "N=") + PadLeft("geomean", Width) + "\n";
 
   std::vector<double> All;
   for (std::size_t Index = 0; Index < std::max(A.Rows.size(), B.Rows.size()); ++Index) {
     const ReportRow* RowA = RowAt(A, Index);
     const ReportRow* RowB = RowAt(B, Index);
     std::vector<double> Ratios;
-    Text += Cell(std::to_string((RowA != nullptr ? RowA : RowB)->BufferSize), 11);
+    Text += PadLeft(std::to_string((RowA != nullptr ? RowA : RowB)->BufferSize), 11);
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::optional<double> Ratio = CellRatio(RowA, RowB, NumThread);
       if (Ratio)
         Ratios.push_back(*Ratio);
-      Text += Cell(Ratio                                                    ? Format("%.3f", *Ratio)
-                   : !HasCell(RowA, NumThread) || !HasCell(RowB, NumThread) ? "missing"
-                                                                            : "n/a",
-                   Width);
+      Text += PadLeft(Ratio ? FormatNumber("%.3f", *Ratio)
+                      : !HasCell(RowA, NumThread) || !HasCell(RowB, NumThread) ? "missing"
+                                                                               : "n/a",
+                      Width);
     }
     const std::optional<double> RowMean = GeometricMean(Ratios);
-    Text += Cell(RowMean ? Format("%.3f", *RowMean) : "n/a", Width) + "\n";
+    Text += PadLeft(RowMean ? FormatNumber("%.3f", *RowMean) : "n/a", Width) + "\n";
     All.insert(All.end(), Ratios.begin(), Ratios.end());
   }
   const std::optional<double> Overall = GeometricMean(All);
-  Text += "\noverall geometric mean: " + (Overall ? Format("%.3f", *Overall) : std::string("n/a")) +
-          " over " + std::to_string(All.size()) + " cells\n";
+  Text += "\noverall geometric mean: " +
+          (Overall ? FormatNumber("%.3f", *Overall) : std::string("n/a")) + " over " +
+          std::to_string(All.size()) + " cells\n";
   Text += "missing: the cell is not in both reports; n/a: 0 ms on one side, so no ratio\n";
   if (!A.Complete)
     Text += "A: " + A.Stopped + "\n";

@@ -1,5 +1,6 @@
-// The text views of a report: tidy CSV, the summary table, and a comparison
-// of two reports.
+// One report's plain tables (tidy CSV, the summary, the ratios of two), and
+// the helpers every text view shares. Views.h chooses between these and the
+// tables of several runs.
 #pragma once
 
 #include "report/read/ReportFile.h"
@@ -19,15 +20,15 @@ std::optional<double> CellRatio(const ReportRow* A, const ReportRow* B, int NumT
 std::optional<double> GeometricMean(const std::vector<double>& Values);
 
 // One number through a printf pattern with a single double.
-std::string Format(const char* Pattern, double Value);
+std::string FormatNumber(const char* Pattern, double Value);
 
 // "1 run", "2 runs": Count and Noun, plural unless Count is 1.
 std::string Plural(std::size_t Count, const char* Noun);
 
 // Right-aligned in Width columns, and never run into the cell before it.
-std::string Cell(const std::string& Text, std::size_t Width);
+std::string PadLeft(const std::string& Text, std::size_t Width);
 
-std::string FormatCsv(const Report& Parsed);
-std::string FormatSummary(const Report& Parsed);
-std::string FormatComparison(const Report& A, const std::string& NameA, const Report& B,
-                             const std::string& NameB);
+std::string RunCsv(const Report& Parsed);
+std::string RunSummary(const Report& Parsed);
+std::string RunComparison(const Report& A, const std::string& NameA, const Report& B,
+                          const std::string& NameB);
