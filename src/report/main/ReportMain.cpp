@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,91 +216,106 @@ int SummariseEach(const std::string& Directory) {
   return WriteOutput(Text);
 }
 
-int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
-  if (Name == "record")
-    return RunRecord(Arguments);
+// What a reading command was given.
+struct Options {
   std::vector<std::string> Files, SideA, SideB;
   std::string Output;
   std::optional<double> FailAbove;
-  bool Options = true;
+};
+
+constexpr int Parsed = -1;
+
+// Parsed, or the exit status of a usage error.
+int ParseOptions(const std::string& Name, const std::vector<std::string>& Arguments,
+                 Options* Given) {
+  bool Ended = false; // after "--"
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
     if (Argument.empty())
       return UsageError(Name + ": an empty argument names no file (- is standard input)");
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
-    if (Options && Argument == "--") {
-      Options = false;
-    } else if (Options && (Name == "chart" || Name == "compare") && Argument == "-o") {
+    if (!Ended && Argument == "--") {
+      Ended = true;
+    } else if (!Ended && (Name == "chart" || Name == "compare") && Argument == "-o") {
       if (!HasValue)
         return UsageError(Name + ": -o needs a file name");
-      Output = Arguments[++Index];
-    } else if (Options && Name == "compare" && (Argument == "-a" || Argument == "-b")) {
+      Given->Output = Arguments[++Index];
+    } else if (!Ended && Name == "compare" && (Argument == "-a" || Argument == "-b")) {
       if (!HasValue)
         return UsageError("compare: " + Argument + " needs a file name");
-      (Argument == "-a" ? SideA : SideB).push_back(Arguments[++Index]);
-    } else if (Options && Name == "compare" && Argument == "--fail-above") {
+      (Argument == "-a" ? Given->SideA : Given->SideB).push_back(Arguments[++Index]);
+    } else if (!Ended && Name == "compare" && Argument == "--fail-above") {
       double Percent = 0;
       if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
         return UsageError("compare: --fail-above needs a percentage from 0 to 1000, such as 5");
-      FailAbove = Percent;
+      Given->FailAbove = Percent;
       ++Index;
-    } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
+    } else if (!Ended && Argument.size() > 1 && Argument[0] == '-') {
       return UsageError(Name + ": unknown option " + Argument);
     } else {
-      Files.push_back(Argument);
+      Given->Files.push_back(Argument);
     }
   }
+  return Parsed;
+}
 
-  if (Name == "compare") {
-    if (SideA.empty() && SideB.empty()) {
-      if (Files.size() == 1 && IsRecordingOfPrograms(Files[0])) {
-        SideA = {Files[0]};
-      } else if (Files.size() != 2) {
-        return UsageError("compare: expected two reports or recordings, A and B, or one "
-                          "recording of several programs");
-      } else {
-        SideA = {Files[0]};
-        SideB = {Files[1]};
-      }
-    } else if (!Files.empty() || SideA.empty() || SideB.empty()) {
-      return UsageError("compare: with -a and -b, every file is named by one of them");
+// compare: the two sides from the arguments, checked, then compared.
+int RunCompare(Options Given) {
+  auto& SideA = Given.SideA;
+  auto& SideB = Given.SideB;
+  if (SideA.empty() && SideB.empty()) {
+    if (Given.Files.size() == 1 && IsRecordingOfPrograms(Given.Files[0])) {
+      SideA = {Given.Files[0]};
+    } else if (Given.Files.size() != 2) {
+      return UsageError("compare: expected two reports or recordings, A and B, or one "
+                        "recording of several programs");
+    } else {
+      SideA = {Given.Files[0]};
+      SideB = {Given.Files[1]};
     }
-    if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") >
-        1)
-      return UsageError("compare: standard input can be only one of the reports");
-    if (!Output.empty() && ChartTerminal(Output).empty())
-      return UsageError("compare: the chart's file must end in .svg or .png");
-    return Compare(SideA, SideB, FailAbove, Output);
+  } else if (!Given.Files.empty() || SideA.empty() || SideB.empty()) {
+    return UsageError("compare: with -a and -b, every file is named by one of them");
   }
+  if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") > 1)
+    return UsageError("compare: standard input can be only one of the reports");
+  if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
+    return UsageError("compare: the chart's file must end in .svg or .png");
+  return Compare(SideA, SideB, Given.FailAbove, Given.Output);
+}
 
+// csv, summary, json and chart: one sample, one view.
+int RunView(const std::string& Name, Options Given) {
+  auto& Files = Given.Files;
   if (Files.empty())
     Files = {"-"};
   if (std::count(Files.begin(), Files.end(), "-") > 1)
     return UsageError(Name + ": standard input can be only one of the reports");
-  if (Name == "chart" && Output.empty())
+  if (Name == "chart" && Given.Output.empty())
     return UsageError("chart: -o OUT.svg or -o OUT.png is required");
-  if (Name == "chart" && ChartTerminal(Output).empty())
+  if (Name == "chart" && ChartTerminal(Given.Output).empty())
     return UsageError("chart: the output file must end in .svg or .png");
-
   if (Name == "summary" && Files.size() == 1 && IsRecordingOfPrograms(Files[0]))
     return SummariseEach(Files[0]);
   Sample Runs;
   if (!ReadSample(Files, &Runs))
     return Failure;
-  if (Name == "csv") {
-    NoteIncomplete(Runs);
-    return WriteOutput(FormatCsv(Runs));
-  }
   if (Name == "summary")
     return WriteOutput(FormatSummary(Runs));
-  if (Name == "json") {
-    NoteIncomplete(Runs);
-    return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));
-  }
-
   NoteIncomplete(Runs);
-  const std::string Terminal = ChartTerminal(Output);
-  return Draw(ChartScript(Runs, Terminal), Output);
+  if (Name == "csv")
+    return WriteOutput(FormatCsv(Runs));
+  if (Name == "json")
+    return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));
+  return Draw(ChartScript(Runs, ChartTerminal(Given.Output)), Given.Output);
+}
+
+int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
+  if (Name == "record")
+    return RunRecord(Arguments);
+  Options Given;
+  if (const int Status = ParseOptions(Name, Arguments, &Given); Status != Parsed)
+    return Status;
+  return Name == "compare" ? RunCompare(std::move(Given)) : RunView(Name, std::move(Given));
 }
 
 int Main(const std::vector<std::string>& Arguments) {

@@ -348,70 +348,95 @@ struct Recording {
 
 constexpr int Continue = -1;
 
-// One run of one program: a second's look at the machine, the run, its
-// outcome and its line in runs.txt. Continue, or the exit status.
-int RecordRun(Recording* Being, std::size_t Program, long Round) {
-  const Plan& Made = Being->Made;
+// One run of one program, named and labelled.
+struct RunPlace {
+  std::string Program;
+  std::string Name;  // in the recording: [FOLDER/]run-N.txt
+  std::string Path;  // the file
+  std::string Label; // in messages: "run N of M[ of FOLDER]"
+};
+
+RunPlace PlaceOf(const Plan& Made, std::size_t Program, long Round) {
   const std::string& Folder = Made.Folders[Program];
-  const std::string Name =
-      (Folder.empty() ? "" : Folder + "/") + "run-" + std::to_string(Round) + ".txt";
-  const std::string Path = Made.Directory + "/" + Name;
-  const std::string Label = "run " + std::to_string(Round) + " of " + std::to_string(Made.Count) +
-                            (Folder.empty() ? "" : " of " + Folder);
-  const std::string Kept =
-      Plural(Being->Seen.Done, "finished run") + " kept in " + Printable(Made.Directory);
+  RunPlace Place;
+  Place.Program = Made.Programs[Program];
+  Place.Name = (Folder.empty() ? "" : Folder + "/") + "run-" + std::to_string(Round) + ".txt";
+  Place.Path = Made.Directory + "/" + Place.Name;
+  Place.Label = "run " + std::to_string(Round) + " of " + std::to_string(Made.Count) +
+                (Folder.empty() ? "" : " of " + Folder);
+  return Place;
+}
 
-  // A second's look at the processors before the run, while this program
-  // sleeps: whatever is busy then is someone else.
+// A second's look at the processors before the run, while this program
+// sleeps: whatever is busy then is someone else.
+RunShare LookBefore(MachineTime* Before) {
   const MachineTime Quiet = ReadMachineTime();
-  const auto QuietStart = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const MachineTime Before = ReadMachineTime();
-  const RunShare Earlier = ShareOfOthers(Quiet, Before, 0, SecondsSince(QuietStart));
-  if (StopRequests() > 0) {
-    Say("interrupted before " + Label + ": " + Kept);
-    return Interrupted;
-  }
-
-  std::string Reason;
   const auto Start = std::chrono::steady_clock::now();
-  LockbenchRun* Child = StartLockbench(Made.Programs[Program], Path, &Reason);
-  if (Child == nullptr) {
-    Say("cannot start " + Printable(Made.Programs[Program]) + " for " + Printable(Name) + ": " +
-        Reason);
-    return Failure;
-  }
-  RunEnd End;
-  if (!WatchRun(Child, Label, Path, &Being->Seen, &End))
-    return Failure;
-  const double Elapsed = SecondsSince(Start);
-  const MachineTime After = ReadMachineTime();
-  const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime, Elapsed);
-  const RunOutcome Outcome = JudgeRun(End, Path);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  *Before = ReadMachineTime();
+  return ShareOfOthers(Quiet, *Before, 0, SecondsSince(Start));
+}
 
-  const std::string Line = Printable(Name) + ": " + (Outcome.Good ? "good: " : "left out: ") +
-                           Outcome.Ended + ", " + Outcome.Report + "; " +
-                           QuietNote(Earlier, During, After.Processors) + "\n";
-  if (!WriteNewFile(Being->Notes, Line, &Reason)) {
-    Say("cannot write " + Printable(Made.Directory) + "/runs.txt: " + Reason);
-    return Failure;
-  }
+// What record says when a run has ended: Continue, or the exit status.
+int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcome& Outcome,
+                  const RunShare& During) {
+  const std::string Kept =
+      Plural(Being.Seen.Done, "finished run") + " kept in " + Printable(Being.Made.Directory);
   if (Outcome.Interrupted) {
-    Say("interrupted in " + Label + ": " + Kept + "; " + Printable(Name) +
+    Say("interrupted in " + Place.Label + ": " + Kept + "; " + Printable(Place.Name) +
         " holds the stopped run's lines, marked in runs.txt");
     return Interrupted;
   }
   if (!Outcome.Good) {
-    Say("lockbench failed in " + Label + " (" + Outcome.Ended + "): " + Outcome.Report +
-        "; the recording stops, " + Printable(Path) + " keeps what it wrote, left out in runs.txt");
+    Say("lockbench failed in " + Place.Label + " (" + Outcome.Ended + "): " + Outcome.Report +
+        "; the recording stops, " + Printable(Place.Path) +
+        " keeps what it wrote, left out in runs.txt");
     return 1;
   }
   if (Disturbed(During))
-    Say(Label + " was disturbed: others took " + Percent(During.Others + During.Steal) +
+    Say(Place.Label + " was disturbed: others took " + Percent(During.Others + During.Steal) +
         " of its processors while it ran");
+  return Continue;
+}
+
+// One run of one program: a look at the machine, the run, its outcome and its
+// line in runs.txt. Continue, or the exit status.
+int RecordRun(Recording* Being, std::size_t Program, long Round) {
+  const RunPlace Place = PlaceOf(Being->Made, Program, Round);
+  MachineTime Before;
+  const RunShare Earlier = LookBefore(&Before);
+  if (StopRequests() > 0) {
+    Say("interrupted before " + Place.Label + ": " + Plural(Being->Seen.Done, "finished run") +
+        " kept in " + Printable(Being->Made.Directory));
+    return Interrupted;
+  }
+  std::string Reason;
+  const auto Start = std::chrono::steady_clock::now();
+  LockbenchRun* Child = StartLockbench(Place.Program, Place.Path, &Reason);
+  if (Child == nullptr) {
+    Say("cannot start " + Printable(Place.Program) + " for " + Printable(Place.Name) + ": " +
+        Reason);
+    return Failure;
+  }
+  RunEnd End;
+  if (!WatchRun(Child, Place.Label, Place.Path, &Being->Seen, &End))
+    return Failure;
+  const double Elapsed = SecondsSince(Start);
+  const MachineTime After = ReadMachineTime();
+  const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime, Elapsed);
+  const RunOutcome Outcome = JudgeRun(End, Place.Path);
+  const std::string Line = Printable(Place.Name) + ": " + (Outcome.Good ? "good: " : "left out: ") +
+                           Outcome.Ended + ", " + Outcome.Report + "; " +
+                           QuietNote(Earlier, During, After.Processors) + "\n";
+  if (!WriteNewFile(Being->Notes, Line, &Reason)) {
+    Say("cannot write " + Printable(Being->Made.Directory) + "/runs.txt: " + Reason);
+    return Failure;
+  }
+  if (const int Status = SayHowItEnded(*Being, Place, Outcome, During); Status != Continue)
+    return Status;
   ++Being->Seen.Done;
   Being->Seen.Spent += Elapsed;
-  std::fprintf(stderr, "%s done in %s\n", Label.c_str(), Clock(Elapsed).c_str());
+  std::fprintf(stderr, "%s done in %s\n", Place.Label.c_str(), Clock(Elapsed).c_str());
   return Continue;
 }
 

@@ -73,64 +73,83 @@ const char* const HowToRead =
 
 } // namespace
 
+namespace {
+
+// A comparison as the table is drawn from it: the samples, their logs and the
+// verdicts, with the cells' verdicts counted as they are drawn.
+struct Drawn {
+  const Sample& A;
+  const Sample& B;
+  Comparison Result;
+  std::vector<RunLogs> LogsA, LogsB;
+  std::size_t Faster = 0, Slower = 0;
+};
+
+std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
+  const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+  std::string Line = PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) +
+                     PadLeft(std::to_string(NumThread), 4) +
+                     PadLeft(Milliseconds(Table->LogsA, Index), 9) +
+                     PadLeft(Milliseconds(Table->LogsB, Index), 9);
+  if (CellValues(Table->A, Row, NumThread).empty() || CellValues(Table->B, Row, NumThread).empty())
+    return Line + PadLeft("missing", 8) + "\n";
+  const std::optional<Ratio> Shown =
+      DescribeRatio(CellRange(Table->LogsA, Index, 1), CellRange(Table->LogsB, Index, 1),
+                    Table->Result.Cells[Index].Test);
+  if (!Shown)
+    return Line + PadLeft("n/a", 8) + "\n";
+  const Verdict Said = Table->Result.Cells[Index].Said;
+  Table->Faster += Said == Verdict::Faster;
+  Table->Slower += Said == Verdict::Slower;
+  return Line + PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
+         VerdictText(Said) + "\n";
+}
+
+std::string RowLine(const Drawn& Table, std::size_t Row) {
+  const std::optional<Ratio> Mean = DescribeRatio(
+      CellRange(Table.LogsA, Row * MaxThreads, MaxThreads),
+      CellRange(Table.LogsB, Row * MaxThreads, MaxThreads), Table.Result.Rows[Row].Test);
+  if (!Mean)
+    return "";
+  return PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) + PadLeft("row", 4) +
+         PadLeft("weighted", 18) + PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) +
+         "  " + VerdictText(Table.Result.Rows[Row].Said) + "\n";
+}
+
+std::string OverallLine(const Drawn& Table) {
+  const Judgement& Overall = Table.Result.Overall;
+  std::string Line = "\noverall, every cell weighted by how steady it is: ";
+  const std::optional<Ratio> Shown = DescribeRatio(Table.LogsA, Table.LogsB, Overall.Test);
+  if (!Shown || !Overall.Test)
+    return Line + "n/a: no cell is held by both sides\n";
+  return Line + RatioText(*Shown) +
+         (Shown->Bounds ? " " + BoundsText(*Shown) + ", " + VerdictText(Overall.Said)
+                        : std::string(", not judged")) +
+         " (" + Plural(Overall.Test->RunsA, "run") + " and " + Plural(Overall.Test->RunsB, "run") +
+         ")\n";
+}
+
+} // namespace
+
 std::string FormatSampleComparison(const Sample& A, const Sample& B) {
-  const Comparison Result = CompareSamples(A, B);
-  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
+  Drawn Table{A, B, CompareSamples(A, B), SampleLogs(A), SampleLogs(B)};
   std::string Text = "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
                      "cell the ratio of the\ngeometric means over the runs, with 95 % "
                      "intervals from permutations of whole runs.\n\n" +
                      DescribeSample(A, "A: ") + DescribeSample(B, "B: ") + Differences(A, B);
-
   Text += "\n" + PadLeft("BufferSize", 11) + PadLeft("N", 4) + PadLeft("A ms", 9) +
           PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("95 % interval", 18) + "  verdict\n";
-  std::size_t Faster = 0, Slower = 0;
   const std::size_t Rows = std::max(RowCount(A), RowCount(B));
   for (std::size_t Row = 0; Row < Rows; ++Row) {
-    const std::string Size = std::to_string(ScheduleBufferSizes[Row]);
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      Text += PadLeft(Size, 11) + PadLeft(std::to_string(NumThread), 4) +
-              PadLeft(Milliseconds(LogsA, Index), 9) + PadLeft(Milliseconds(LogsB, Index), 9);
-      const std::vector<double> ValuesA = CellValues(A, Row, NumThread);
-      const std::vector<double> ValuesB = CellValues(B, Row, NumThread);
-      if (ValuesA.empty() || ValuesB.empty()) {
-        Text += PadLeft("missing", 8) + "\n";
-        continue;
-      }
-      const std::optional<Ratio> Shown = DescribeRatio(
-          CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
-      if (!Shown) {
-        Text += PadLeft("n/a", 8) + "\n";
-        continue;
-      }
-      const Verdict Said = Result.Cells[Index].Said;
-      Faster += Said == Verdict::Faster;
-      Slower += Said == Verdict::Slower;
-      Text += PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
-              VerdictText(Said) + "\n";
-    }
-    const std::optional<Ratio> Mean =
-        DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
-                      CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
-    if (Mean)
-      Text += PadLeft(Size, 11) + PadLeft("row", 4) + PadLeft("weighted", 18) +
-              PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) + "  " +
-              VerdictText(Result.Rows[Row].Said) + "\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+      Text += CellLine(&Table, Row, NumThread);
+    Text += RowLine(Table, Row);
   }
-
-  Text += "\noverall, every cell weighted by how steady it is: ";
-  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB, Result.Overall.Test);
-  if (Overall && Result.Overall.Test)
-    Text += RatioText(*Overall) +
-            (Overall->Bounds ? " " + BoundsText(*Overall) + ", " + VerdictText(Result.Overall.Said)
-                             : std::string(", not judged")) +
-            " (" + Plural(Result.Overall.Test->RunsA, "run") + " and " +
-            Plural(Result.Overall.Test->RunsB, "run") + ")\n";
-  else
-    Text += "n/a: no cell is held by both sides\n";
-  if (Result.CellsPossible)
-    Text += "cells: " + std::to_string(Faster) + " faster, " + std::to_string(Slower) + " slower\n";
-  Text += RunsWanted(A, B, Result);
+  Text += OverallLine(Table);
+  if (Table.Result.CellsPossible)
+    Text += "cells: " + std::to_string(Table.Faster) + " faster, " + std::to_string(Table.Slower) +
+            " slower\n";
+  Text += RunsWanted(A, B, Table.Result);
   Text += HowToRead;
   Text += "missing: the cell is not in both samples; n/a: 0 ms on one side, so no ratio\n";
   return Text;
