@@ -156,72 +156,84 @@ public:
     return "before BufferSize=" + std::to_string(ScheduleBufferSizes[Rows.size()]);
   }
 
-  bool ReadLine(int Number, std::string_view Line) {
+  // A "BufferSize=<n>" line: a row's header, only after a complete row and
+  // never after the last, for the schedule's next size.
+  bool ReadHeader(int Number, std::uint64_t Value) {
     auto& Rows = Result.Parsed.Rows;
-    std::uint64_t Value = 0;
-    MeasurementLine Measurement{};
+    if (RowOpen() || Rows.size() == ScheduleRows)
+      return Fail(Number, "expected " + Expected());
+    const std::size_t Row = Rows.size();
+    bool InSchedule = false;
+    for (std::int32_t Size : ScheduleBufferSizes)
+      InSchedule = InSchedule || Size == static_cast<std::int32_t>(Value);
+    if (!InSchedule)
+      return Fail(Number, "BufferSize=" + std::to_string(Value) + " is not in the schedule");
+    if (static_cast<std::int32_t>(Value) != ScheduleBufferSizes[Row])
+      return Fail(Number, "BufferSize=" + std::to_string(Value) +
+                              " out of schedule order: expected \"BufferSize=" +
+                              std::to_string(ScheduleBufferSizes[Row]) + "\"");
+    Rows.push_back({ScheduleBufferSizes[Row], SchedulePassCounts[Row], {}});
+    return true;
+  }
 
+  // A measurement: the open row's next thread count.
+  bool ReadMeasurement(int Number, const MeasurementLine& Measurement) {
+    auto& Rows = Result.Parsed.Rows;
+    if (Rows.empty())
+      return Fail(Number, "measurement before any \"BufferSize=\" header");
+    if (Measurement.NumThread < 1 || Measurement.NumThread > MaxThreads)
+      return Fail(Number, "NumThread=" + std::to_string(Measurement.NumThread) + " outside 1.." +
+                              std::to_string(MaxThreads));
+    if (!RowOpen() || Measurement.NumThread != Rows.back().Elapsed.size() + 1)
+      return Fail(Number, "NumThread=" + std::to_string(Measurement.NumThread) +
+                              " out of order: expected " + Expected());
+    Rows.back().Elapsed.push_back(static_cast<std::uint32_t>(Measurement.Elapsed));
+    return true;
+  }
+
+  // "Thread #<n> creation failed": the run's last line, inside an open row,
+  // for a thread the measurement under way had.
+  bool ReadCreationFailure(int Number, std::uint64_t Value) {
+    if (!RowOpen())
+      return Fail(Number, "expected " + Expected());
+    const std::size_t NumThread = Result.Parsed.Rows.back().Elapsed.size() + 1;
+    if (Value >= NumThread)
+      return Fail(Number, "thread #" + std::to_string(Value) + " cannot fail in a measurement of " +
+                              std::to_string(NumThread) + " threads");
+    Result.Parsed.FailedThread = static_cast<std::int32_t>(Value);
+    Result.Parsed.Stopped = "incomplete run: stopped " + Position() + " (line " +
+                            std::to_string(Number) + ": thread #" + std::to_string(Value) +
+                            " could not be created)";
+    return true;
+  }
+
+  bool ReadLine(int Number, std::string_view Line) {
+    std::uint64_t Value = 0;
     NumberStatus Status = MatchLine(Line, "BufferSize=", Int32Limit, "", &Value);
     if (Status == NumberStatus::LeadingZero)
       return Fail(Number, LeadingZeroError);
     if (Status == NumberStatus::TooLarge)
       return Fail(Number, "BufferSize does not fit a 32-bit signed integer");
-    if (Status == NumberStatus::Ok) {
-      // A header only after a complete row, and never after the last.
-      if (RowOpen() || Rows.size() == ScheduleRows)
-        return Fail(Number, "expected " + Expected());
-      const std::size_t Row = Rows.size();
-      bool InSchedule = false;
-      for (std::int32_t Size : ScheduleBufferSizes)
-        InSchedule = InSchedule || Size == static_cast<std::int32_t>(Value);
-      if (!InSchedule)
-        return Fail(Number, "BufferSize=" + std::to_string(Value) + " is not in the schedule");
-      if (static_cast<std::int32_t>(Value) != ScheduleBufferSizes[Row])
-        return Fail(Number, "BufferSize=" + std::to_string(Value) +
-                                " out of schedule order: expected \"BufferSize=" +
-                                std::to_string(ScheduleBufferSizes[Row]) + "\"");
-      Rows.push_back({ScheduleBufferSizes[Row], SchedulePassCounts[Row], {}});
-      return true;
-    }
+    if (Status == NumberStatus::Ok)
+      return ReadHeader(Number, Value);
 
+    MeasurementLine Measurement{};
     Status = MatchMeasurement(Line, &Measurement);
     if (Status == NumberStatus::LeadingZero)
       return Fail(Number, LeadingZeroError);
     if (Status == NumberStatus::TooLarge)
       return Fail(Number, "a number that does not fit: NumThread must fit 32 bits signed, Elapsed "
                           "32 bits unsigned");
-    if (Status == NumberStatus::Ok) {
-      if (Rows.empty())
-        return Fail(Number, "measurement before any \"BufferSize=\" header");
-      if (Measurement.NumThread < 1 || Measurement.NumThread > MaxThreads)
-        return Fail(Number, "NumThread=" + std::to_string(Measurement.NumThread) + " outside 1.." +
-                                std::to_string(MaxThreads));
-      if (!RowOpen() || Measurement.NumThread != Rows.back().Elapsed.size() + 1)
-        return Fail(Number, "NumThread=" + std::to_string(Measurement.NumThread) +
-                                " out of order: expected " + Expected());
-      Rows.back().Elapsed.push_back(static_cast<std::uint32_t>(Measurement.Elapsed));
-      return true;
-    }
+    if (Status == NumberStatus::Ok)
+      return ReadMeasurement(Number, Measurement);
 
     Status = MatchLine(Line, "Thread #", Int32Limit, " creation failed", &Value);
     if (Status == NumberStatus::LeadingZero)
       return Fail(Number, LeadingZeroError);
     if (Status == NumberStatus::TooLarge)
       return Fail(Number, "thread position does not fit a 32-bit signed integer");
-    if (Status == NumberStatus::Ok) {
-      if (!RowOpen())
-        return Fail(Number, "expected " + Expected());
-      const std::size_t NumThread = Rows.back().Elapsed.size() + 1;
-      if (Value >= NumThread)
-        return Fail(Number, "thread #" + std::to_string(Value) +
-                                " cannot fail in a measurement of " + std::to_string(NumThread) +
-                                " threads");
-      Result.Parsed.FailedThread = static_cast<std::int32_t>(Value);
-      Result.Parsed.Stopped = "incomplete run: stopped " + Position() + " (line " +
-                              std::to_string(Number) + ": thread #" + std::to_string(Value) +
-                              " could not be created)";
-      return true;
-    }
+    if (Status == NumberStatus::Ok)
+      return ReadCreationFailure(Number, Value);
     return Fail(Number, "expected " + Expected());
   }
 };
