@@ -27,3 +27,8 @@ using WholeChartCheck = bool (*)(const std::string& End, const std::string& Outp
 // wrong, in one line; gnuplot's own messages go to standard error.
 ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
                        WholeChartCheck IsWhole, std::string* Problem);
+
+// For the platform files: what is wrong with the chart gnuplot wrote into
+// Temporary, flushed to disk, for OutputPath; empty when it is whole.
+std::string JudgeChartFile(const std::string& Temporary, const std::string& OutputPath,
+                           WholeChartCheck IsWhole);

@@ -3,8 +3,6 @@
 // so that an interrupt ends it and removes its file.
 #include "report/platform/ToolProcess.h"
 
-#include "report/platform/Files.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -173,14 +171,7 @@ std::string CheckWritten(int Output, const std::string& Temporary, const std::st
                          WholeChartCheck IsWhole) {
   if (fsync(Output) != 0)
     return SystemError("cannot write " + Temporary, errno);
-  struct stat Written {};
-  if (fstat(Output, &Written) != 0)
-    return SystemError("cannot read back " + Temporary, errno);
-  if (Written.st_size == 0)
-    return "gnuplot wrote nothing";
-  if (!IsWhole(ReadFileEnd(Temporary, 64), OutputPath))
-    return "gnuplot's chart is cut short (a full disk?): " + OutputPath + " is left as it was";
-  return "";
+  return JudgeChartFile(Temporary, OutputPath, IsWhole);
 }
 
 } // namespace

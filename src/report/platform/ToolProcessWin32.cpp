@@ -2,8 +2,6 @@
 // a pipe; the chart is written to a temporary file beside the target.
 #include "report/platform/ToolProcess.h"
 
-#include "report/platform/Files.h"
-
 #include "platform/SystemErrorText.h"
 #include "report/platform/StartProcessWin32.h"
 
@@ -133,14 +131,9 @@ ChartOutcome RunGnuplot(const std::string& Script, HANDLE Output, std::string* P
 // Whether the file gnuplot wrote is on the disk and whole.
 std::string CheckWritten(HANDLE Output, const std::string& Temporary, const std::string& OutputPath,
                          WholeChartCheck IsWhole) {
-  LARGE_INTEGER Size = {};
-  if (!FlushFileBuffers(Output) || !GetFileSizeEx(Output, &Size))
+  if (!FlushFileBuffers(Output))
     return SystemError("cannot write " + Temporary, GetLastError());
-  if (Size.QuadPart == 0)
-    return "gnuplot wrote nothing";
-  if (!IsWhole(ReadFileEnd(Temporary, 64), OutputPath))
-    return "gnuplot's chart is cut short (a full disk?): " + OutputPath + " is left as it was";
-  return "";
+  return JudgeChartFile(Temporary, OutputPath, IsWhole);
 }
 
 } // namespace
