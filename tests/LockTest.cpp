@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <regex>
@@ -34,14 +35,24 @@ std::string Lines(int Count) {
   return Expected;
 }
 
+// The line every worker fights over holds the lock and nothing else.
+TEST(AnyLockPlacement, HasACacheLineOfItsOwn) {
+  const auto Line = [](const void* Address) {
+    return reinterpret_cast<std::uintptr_t>(Address) / 64;
+  };
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&BufferLock) % 64, 0u);
+  EXPECT_NE(Line(&WorkersArrived), Line(&BufferLock));
+  EXPECT_NE(Line(&RunParameters), Line(&BufferLock));
+}
+
 // Many short holds of plain, non-atomic increments: every hand-over is a
-// chance for a lock that lets two workers in at once to lose one.
+// chance for a lock that lets two workers in at once to lose one. The row is
+// the driver's own, whose measurements add up in the same counters.
 TEST_F(AnyLock, RowOfMeasurementsLosesNoIncrement) {
   RunParameters = {20000, 4};
   std::vector<Counter> Counters(RunParameters.BufferSize, 0);
   testing::internal::CaptureStdout();
-  for (std::int32_t NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    RunMeasurement(NumThread, Counters.data());
+  MeasureRow(Counters.data());
   const std::string Report = testing::internal::GetCapturedStdout();
 
   // 1 + 2 + ... + 8 workers, each adding PassCount to every counter.
@@ -70,6 +81,34 @@ TEST_F(AnyLock, WorkerWaitsAtClosedGate) {
   for (Counter Value : Counters)
     EXPECT_EQ(Value, 50u);
 }
+
+#if defined(LOCKBENCH_LOCK_IN_ARRIVAL_ORDER)
+// Waiters queued one at a time behind the held lock enter in that order. A
+// waiter takes its place in the queue right after it says it is about to;
+// the pause after each only lets a busy machine run it that far.
+TEST_F(AnyLock, ServesWaitersInArrivalOrder) {
+  constexpr int Waiters = 6;
+  std::atomic<int> Announced{0};
+  std::vector<int> Entered;
+  std::vector<std::thread> Threads;
+  AcquireLock(&BufferLock);
+  for (int Waiter = 0; Waiter < Waiters; ++Waiter) {
+    Threads.emplace_back([&, Waiter] {
+      Announced.store(Waiter + 1);
+      AcquireLock(&BufferLock);
+      Entered.push_back(Waiter);
+      ReleaseLock(&BufferLock);
+    });
+    while (Announced.load() < Waiter + 1)
+      std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ReleaseLock(&BufferLock);
+  for (std::thread& Thread : Threads)
+    Thread.join();
+  EXPECT_EQ(Entered, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+#endif
 
 // The program with this lock writes lockbench's report, line for line.
 TEST(AnyLockProgram, WritesTheCompleteReport) {

@@ -63,6 +63,12 @@ void RunMeasurement(std::int32_t NumThread, Counter* Counters) {
   WriteMeasurementLine(NumThread, ElapsedMilliseconds(Start, End));
 }
 
+void MeasureRow(Counter* Counters) {
+  // Not cleared between measurements: nothing reads them during the run.
+  for (std::int32_t NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    RunMeasurement(NumThread, Counters);
+}
+
 int RunBenchmark() {
   int Status = 0;
   InitialiseLock(&BufferLock);
@@ -78,9 +84,7 @@ int RunBenchmark() {
       Status = 1;
       break;
     }
-    // The counters accumulate over the row's measurements; nothing reads them.
-    for (std::int32_t NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-      RunMeasurement(NumThread, Counters);
+    MeasureRow(Counters);
     std::free(Counters);
   }
   DestroyLock(&BufferLock);

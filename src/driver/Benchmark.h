@@ -14,5 +14,10 @@ int RunBenchmark();
 // the failure line and ends the process with status 1.
 void RunMeasurement(std::int32_t NumThread, Counter* Counters);
 
+// A row: one measurement for each of 1 to MaxThreads workers, over the same
+// Counters, which accumulate: after the row each holds 36 x PassCount, the
+// run's own proof that no increment was lost.
+void MeasureRow(Counter* Counters);
+
 // Milliseconds from Start to End on a clock that wraps at 2^32.
 std::uint32_t ElapsedMilliseconds(std::uint32_t Start, std::uint32_t End);

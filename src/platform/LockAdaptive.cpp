@@ -1,11 +1,12 @@
-// glibc's adaptive mutex: a taken lock is first spun on for a short, self-
-// tuning while (as long as the holder runs), then slept on like the ordinary
-// mutex. lockbench-adaptive.
+// glibc's adaptive mutex (PTHREAD_MUTEX_ADAPTIVE_NP): a taken lock is first
+// tried again a bounded number of times, which glibc tunes from how long
+// earlier waits spun (it does not look at whether the holder is running),
+// then slept on like the ordinary mutex. lockbench-adaptive.
 #include "Platform.h"
 
 #include "platform/EndRun.h"
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   pthread_mutex_t Mutex;
 };
 

@@ -5,7 +5,7 @@
 
 #include "platform/EndRun.h"
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   pthread_spinlock_t Spin;
 };
 

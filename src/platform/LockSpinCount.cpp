@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   CRITICAL_SECTION Section;
 };
 

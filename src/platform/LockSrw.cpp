@@ -3,7 +3,7 @@
 // lockbench-srwlock.
 #include "Platform.h"
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   SRWLOCK Slim;
 };
 

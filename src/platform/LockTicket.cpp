@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   std::atomic<std::uint32_t> Next;
   std::atomic<std::uint32_t> Serving;
 };

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   std::atomic<bool> Held;
 };
 

@@ -3,7 +3,7 @@
 // kernel at once).
 #include "Platform.h"
 
-struct PlatformLock {
+struct alignas(64) PlatformLock {
   CRITICAL_SECTION Section;
 };
 

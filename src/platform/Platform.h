@@ -37,7 +37,10 @@ using ThreadRoutine = ThreadResult(LOCKBENCH_THREAD_CALL*)(void*);
 // ordinary lock with default settings (LockPosix.cpp, LockWin32.cpp), and
 // each variant another. The file defines the type and BufferLock's storage;
 // the driver and the worker see only these four operations, and the pass
-// calls them directly: no run-time switch, no indirect call.
+// calls them directly: no run-time switch, no indirect call. Every lock type
+// is alignas(64), a cache line of its own: the lock's line is the one every
+// worker fights over, and nothing else (the arrival count, the run's
+// parameters) may share it.
 struct PlatformLock;
 void InitialiseLock(PlatformLock* Lock);
 void DestroyLock(PlatformLock* Lock);

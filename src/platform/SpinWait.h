@@ -1,21 +1,24 @@
-// How the spin locks wait: the processor's pause hint on every spin, and the
-// time slice yielded after a bounded spin, so that with more workers than
-// processors a descheduled holder or next in line gets to run. One policy for
-// every spin lock, so that they differ only in how they hand the lock over.
+// How the spin locks written here (ticket, test-and-test-and-set, MCS, CLH)
+// wait: the processor's pause hint on each of PausesBeforeYield spins, then
+// the time slice yielded, and again, so that with more workers than
+// processors a descheduled holder or next in line gets to run. The locks
+// share it so that they differ only in how they hand the lock over. (The
+// POSIX spin lock of lockbench-spin is glibc's own and never yields.)
 #pragma once
 
 #include "Platform.h"
 
-constexpr int SpinsBeforeYield = 128;
+constexpr int PausesBeforeYield = 128;
 
-// Returns once Ready() is true.
+// Returns once Ready() is true; it is checked before each pause or yield.
 template <typename Condition> inline void SpinUntil(Condition Ready) {
-  for (int Spins = 0; !Ready();) {
-    if (++Spins < SpinsBeforeYield) {
+  for (int Pauses = 0; !Ready();) {
+    if (Pauses < PausesBeforeYield) {
       PauseInSpin();
+      ++Pauses;
     } else {
       YieldTimeSlice();
-      Spins = 0;
+      Pauses = 0;
     }
   }
 }

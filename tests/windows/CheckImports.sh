@@ -3,7 +3,7 @@
 # the Win32 calls the benchmark is defined by, and no DLL that a bare Windows
 # installation lacks (the MinGW runtimes must be linked in statically).
 # Usage: CheckImports.sh OBJDUMP EXE FORMAT LOCK
-#   FORMAT: pei-i386 or pei-x86-64; LOCK: default, spincount, srwlock, ticket or ttas
+#   FORMAT: pei-i386 or pei-x86-64; LOCK: default, spincount, srwlock, ticket, ttas or mcs
 set -euo pipefail
 objdump=$1 exe=$2 format=$3 lock=$4
 fail() { echo "$exe: $*" >&2; exit 1; }
@@ -37,7 +37,7 @@ case $lock in
   spincount) required+=(InitializeCriticalSectionAndSpinCount EnterCriticalSection LeaveCriticalSection
     DeleteCriticalSection); forbidden+=("${slim[@]}") ;;
   srwlock) required+=("${slim[@]}"); forbidden+=("${tuning[@]}") ;;
-  ticket | ttas) forbidden+=("${tuning[@]}" "${slim[@]}") ;;
+  ticket | ttas | mcs) forbidden+=("${tuning[@]}" "${slim[@]}") ;;
   *) fail "unknown lock $lock" ;;
 esac
 for function in "${required[@]}"; do
