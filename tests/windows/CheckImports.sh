@@ -3,7 +3,8 @@
 # the Win32 calls the benchmark is defined by, and no DLL that a bare Windows
 # installation lacks (the MinGW runtimes must be linked in statically).
 # Usage: CheckImports.sh OBJDUMP EXE FORMAT LOCK
-#   FORMAT: pei-i386 or pei-x86-64; LOCK: default, spincount, srwlock, ticket, ttas or mcs
+#   FORMAT: pei-i386 or pei-x86-64; LOCK: default, spincount, srwlock, ticket, ttas or
+#   waitaddress
 set -euo pipefail
 objdump=$1 exe=$2 format=$3 lock=$4
 fail() { echo "$exe: $*" >&2; exit 1; }
@@ -16,6 +17,9 @@ dlls=$(grep -oP 'DLL Name: \K\S+' <<<"$headers" | tr '[:upper:]' '[:lower:]' | s
 for dll in $dlls; do
   case $dll in
     kernel32.dll | winmm.dll | msvcrt.dll) ;;
+    # WaitOnAddress's API set, which every Windows since 8 resolves to its own
+    # kernelbase.dll: the waitaddress lock's, and only its.
+    api-ms-win-core-synch-l1-2-0.dll) [ "$lock" = waitaddress ] || fail "imports $dll" ;;
     *) fail "imports $dll, which a bare Windows installation does not have" ;;
   esac
 done
@@ -37,7 +41,8 @@ case $lock in
   spincount) required+=(InitializeCriticalSectionAndSpinCount EnterCriticalSection LeaveCriticalSection
     DeleteCriticalSection); forbidden+=("${slim[@]}") ;;
   srwlock) required+=("${slim[@]}"); forbidden+=("${tuning[@]}") ;;
-  ticket | ttas | mcs) forbidden+=("${tuning[@]}" "${slim[@]}") ;;
+  ticket | ttas) forbidden+=("${tuning[@]}" "${slim[@]}" WaitOnAddress) ;;
+  waitaddress) required+=(WaitOnAddress WakeByAddressSingle); forbidden+=("${tuning[@]}" "${slim[@]}") ;;
   *) fail "unknown lock $lock" ;;
 esac
 for function in "${required[@]}"; do
