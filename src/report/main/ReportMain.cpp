@@ -9,6 +9,7 @@
 #include "report/stats/Comparison.h"
 #include "report/views/BenchmarkJson.h"
 #include "report/views/Chart.h"
+#include "report/views/Markdown.h"
 #include "report/views/Views.h"
 
 #include <algorithm>
@@ -48,6 +49,8 @@ const char* const Usage =
     "                              several runs a side, 95 % intervals and calibrated verdicts\n"
     "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
+    "  markdown [SAMPLE]           the summary (or with --compare A B, the comparison) as\n"
+    "                              GitHub-flavoured Markdown tables, to paste\n"
     "  json [SAMPLE]               the sample in Google Benchmark's JSON format, for its\n"
     "                              compare.py and for dashboards that read that format\n"
     "\n"
@@ -106,6 +109,14 @@ const Command Commands[] = {
               "standard error says where it stopped. OUT is replaced only by a whole chart\n"
               "(any failure: exit status 2, OUT untouched); an interrupt ends gnuplot, leaves\n"
               "no file and exits 130.\n"},
+    {"markdown",
+     "usage: lockbench-report markdown [SAMPLE]\n"
+     "       lockbench-report markdown --compare A B\n"
+     "       lockbench-report markdown -a FILE... -b FILE...\n"
+     "       lockbench-report markdown --compare DIR\n"
+     "The summary of a sample, or the comparison of two (as compare reads them), as\n"
+     "GitHub-flavoured Markdown: the machine's facts, then one table row per BufferSize,\n"
+     "with the verdicts in bold; ready to paste into an issue, a pull request or a wiki.\n"},
     {"json", "usage: lockbench-report json [SAMPLE]\n"
              "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
              "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"
@@ -161,28 +172,38 @@ bool ParsePercent(const std::string& Text, double* Value) {
   return End == Text.c_str() + Text.size() && *Value >= 0 && *Value <= 1000;
 }
 
-int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
-            const std::optional<double>& FailAbove, const std::string& Output) {
-  Sample A, B;
+// The two sides of a comparison, read and checked to be of one schedule.
+bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
+               Sample* SampleA, Sample* SampleB) {
+  Sample& A = *SampleA;
+  Sample& B = *SampleB;
   if (SideB.empty()) {
     // One recording of programs taking turns: the first against the second.
     std::vector<Sample> Programs;
     if (!ReadPrograms(SideA[0], &Programs))
-      return Failure;
+      return false;
     if (Programs.size() < 2) {
       std::fprintf(stderr, "lockbench-report: %s: one program only: nothing to compare with\n",
-                   SideA[0].c_str());
-      return Failure;
+                   Printable(SideA[0]).c_str());
+      return false;
     }
     A = std::move(Programs[0]);
     B = std::move(Programs[1]);
   } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
-    return Failure;
+    return false;
   }
   if (std::string Why; !SameSchedule(A, B, &Why)) {
     std::fprintf(stderr, "lockbench-report: compare: %s\n", Why.c_str());
-    return Failure;
+    return false;
   }
+  return true;
+}
+
+int Compare(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
+            const std::optional<double>& FailAbove, const std::string& Output) {
+  Sample A, B;
+  if (!ReadSides(SideA, SideB, &A, &B))
+    return Failure;
   if (!Output.empty())
     if (const int Status = Draw(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
         Status != Success)
@@ -206,13 +227,13 @@ int Compare(std::vector<std::string> SideA, std::vector<std::string> SideB,
 }
 
 // A recording of several programs: each one's summary in turn.
-int SummariseEach(const std::string& Directory) {
+int SummariseEach(const std::string& Directory, std::string (*Summarise)(const Sample&)) {
   std::vector<Sample> Programs;
   if (!ReadPrograms(Directory, &Programs))
     return Failure;
   std::string Text;
   for (const Sample& Program : Programs)
-    Text += (Text.empty() ? "" : "\n") + FormatSummary(Program);
+    Text += (Text.empty() ? "" : "\n") + Summarise(Program);
   return WriteOutput(Text);
 }
 
@@ -221,6 +242,7 @@ struct Options {
   std::vector<std::string> Files, SideA, SideB;
   std::string Output;
   std::optional<double> FailAbove;
+  bool Compared = false; // markdown --compare
 };
 
 constexpr int Parsed = -1;
@@ -240,7 +262,10 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
       if (!HasValue)
         return UsageError(Name + ": -o needs a file name");
       Given->Output = Arguments[++Index];
-    } else if (!Ended && Name == "compare" && (Argument == "-a" || Argument == "-b")) {
+    } else if (!Ended && Name == "markdown" && Argument == "--compare") {
+      Given->Compared = true;
+    } else if (!Ended && (Name == "compare" || Name == "markdown") &&
+               (Argument == "-a" || Argument == "-b")) {
       if (!HasValue)
         return UsageError("compare: " + Argument + " needs a file name");
       (Argument == "-a" ? Given->SideA : Given->SideB).push_back(Arguments[++Index]);
@@ -259,25 +284,30 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
   return Parsed;
 }
 
-// compare: the two sides from the arguments, checked, then compared.
-int RunCompare(Options Given) {
+// compare and markdown --compare: the two sides from the arguments, checked,
+// then compared.
+int RunCompare(const std::string& Name, Options Given) {
   auto& SideA = Given.SideA;
   auto& SideB = Given.SideB;
   if (SideA.empty() && SideB.empty()) {
     if (Given.Files.size() == 1 && IsRecordingOfPrograms(Given.Files[0])) {
       SideA = {Given.Files[0]};
     } else if (Given.Files.size() != 2) {
-      return UsageError("compare: expected two reports or recordings, A and B, or one "
-                        "recording of several programs");
+      return UsageError(Name + ": expected two reports or recordings, A and B, or one "
+                               "recording of several programs");
     } else {
       SideA = {Given.Files[0]};
       SideB = {Given.Files[1]};
     }
   } else if (!Given.Files.empty() || SideA.empty() || SideB.empty()) {
-    return UsageError("compare: with -a and -b, every file is named by one of them");
+    return UsageError(Name + ": with -a and -b, every file is named by one of them");
   }
   if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") > 1)
-    return UsageError("compare: standard input can be only one of the reports");
+    return UsageError(Name + ": standard input can be only one of the reports");
+  if (Name == "markdown") {
+    Sample A, B;
+    return ReadSides(SideA, SideB, &A, &B) ? WriteOutput(MarkdownComparison(A, B)) : Failure;
+  }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
     return UsageError("compare: the chart's file must end in .svg or .png");
   return Compare(SideA, SideB, Given.FailAbove, Given.Output);
@@ -294,13 +324,16 @@ int RunView(const std::string& Name, Options Given) {
     return UsageError("chart: -o OUT.svg or -o OUT.png is required");
   if (Name == "chart" && ChartTerminal(Given.Output).empty())
     return UsageError("chart: the output file must end in .svg or .png");
-  if (Name == "summary" && Files.size() == 1 && IsRecordingOfPrograms(Files[0]))
-    return SummariseEach(Files[0]);
+  if ((Name == "summary" || Name == "markdown") && Files.size() == 1 &&
+      IsRecordingOfPrograms(Files[0]))
+    return SummariseEach(Files[0], Name == "summary" ? FormatSummary : MarkdownSummary);
   Sample Runs;
   if (!ReadSample(Files, &Runs))
     return Failure;
   if (Name == "summary")
     return WriteOutput(FormatSummary(Runs));
+  if (Name == "markdown")
+    return WriteOutput(MarkdownSummary(Runs));
   NoteIncomplete(Runs);
   if (Name == "csv")
     return WriteOutput(FormatCsv(Runs));
@@ -315,7 +348,10 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   Options Given;
   if (const int Status = ParseOptions(Name, Arguments, &Given); Status != Parsed)
     return Status;
-  return Name == "compare" ? RunCompare(std::move(Given)) : RunView(Name, std::move(Given));
+  const bool Compares =
+      Name == "compare" ||
+      (Name == "markdown" && (Given.Compared || !Given.SideA.empty() || !Given.SideB.empty()));
+  return Compares ? RunCompare(Name, std::move(Given)) : RunView(Name, std::move(Given));
 }
 
 int Main(const std::vector<std::string>& Arguments) {
