@@ -5,10 +5,13 @@
 #include "ToolFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <set>
+#include <regex>
 #include <string>
 
 namespace {
@@ -113,8 +116,20 @@ struct ContextCase {
 };
 
 const ContextCase ContextCases[] = {
-    {"DateIsGoogleBenchmarks", "date: 2026-12-12T10:00:00+0000\n", "date",
-     "2026-12-12T10:00:00+0000"},
+    {"DateInGoogleBenchmarksForm", "date: 2026-12-12T10:00:00+0000\n", "date",
+     "2026-12-12T10:00:00+00:00"},
+    {"DateWestOfGreenwich", "date: 2026-12-12T10:00:00-0530\n", "date",
+     "2026-12-12T10:00:00-05:30"},
+    {"HostName", "host_name: vm\n", "host_name", "vm"},
+    {"MhzIsANumber", "mhz_per_cpu: 2596\n", "mhz_per_cpu", 2596},
+    {"CachesAreObjects", "caches: Data 1 32768 1; Unified 3 33554432 2\n", "caches",
+     json::parse(R"([{"type": "Data", "level": 1, "size": 32768, "num_sharing": 1},
+                     {"type": "Unified", "level": 3, "size": 33554432, "num_sharing": 2}])")},
+    {"UnreadableCachesAreLeftOut", "caches: Data one\n", "caches", nullptr},
+    {"LoadIsThreeNumbers", "load_avg: 0.5 1.25 2\n", "load_avg", json::parse("[0.5, 1.25, 2]")},
+    {"FactsAsGoogleBenchmarkKeysAreNotSaidTwice",
+     "lockbench: /opt/lockbench\nlogical_cpus: 2\nhost_name: vm\n", "lockbench_logical_cpus",
+     nullptr},
     {"LogicalCpusAreANumber", "logical_cpus: 16\n", "num_cpus", 16},
     {"UnknownCpusAreLeftOut", "logical_cpus: unknown\n", "num_cpus", nullptr},
     {"PowersaveScales", "governor: powersave\n", "cpu_scaling_enabled", true},
@@ -146,6 +161,62 @@ TEST_F(BenchmarkJson, FileNameThatIsNotUtf8IsReplacedNotFatal) {
   const json Context = Json({WriteFile("run-\xff.txt", CompleteReport)})["context"];
   EXPECT_NE(Context["lockbench_source"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos);
 }
+
+#ifdef LOCKBENCH_GBENCH_REFERENCE
+std::vector<std::string> Keys(const json& Object) {
+  std::vector<std::string> Names;
+  for (const auto& Item : Object.items())
+    Names.push_back(Item.key());
+  return Names;
+}
+
+// The same keys in the same order, and each value of the same JSON type, as
+// in the file Debian's Google Benchmark writes itself; the date in its form.
+TEST_F(BenchmarkJson, SameKeysAndFormsAsGoogleBenchmarksOwn) {
+  ProgramOptions Options;
+  Options.Arguments = {"--benchmark_format=json"};
+  const ProgramResult Reference = RunProgram(LOCKBENCH_GBENCH_REFERENCE, Options);
+  ASSERT_EQ(Reference.ExitStatus, 0) << Reference.Stderr;
+  const json Theirs = json::parse(Reference.Stdout);
+
+  const std::string Path = Recording("r", 1.0, 2);
+  WriteFile("r/machine.txt", "date: 2026-12-12T10:00:00+0100\nhost_name: vm\n"
+                             "lockbench: /opt/lockbench\nlogical_cpus: 2\nmhz_per_cpu: 2596\n"
+                             "governor: performance\ncaches: Data 1 32768 1; Unified 2 1048576 1\n"
+                             "load_avg: 0.5 1.25 2\n");
+  const json Ours = Json({Path});
+
+  // Every context key of theirs that a recording can know, in their order;
+  // library_build_type is their library's, which lockbench has not.
+  std::vector<std::string> Expected = Keys(Theirs["context"]);
+  Expected.erase(std::remove(Expected.begin(), Expected.end(), "library_build_type"),
+                 Expected.end());
+  std::vector<std::string> Shared;
+  for (const std::string& Key : Keys(Ours["context"]))
+    if (Theirs["context"].contains(Key))
+      Shared.push_back(Key);
+  EXPECT_EQ(Shared, Expected);
+  for (const std::string& Key : Shared)
+    EXPECT_EQ(Ours["context"][Key].type_name(), std::string(Theirs["context"][Key].type_name()))
+        << Key;
+  const std::regex Date("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}");
+  EXPECT_TRUE(std::regex_match(Theirs["context"]["date"].get<std::string>(), Date));
+  EXPECT_TRUE(std::regex_match(Ours["context"]["date"].get<std::string>(), Date));
+  EXPECT_EQ(Keys(Ours["context"]["caches"][0]), Keys(Theirs["context"]["caches"][0]));
+
+  // A repetition and an aggregate: the same keys, in the same order.
+  const auto First = [](const json& Document, const char* RunType) {
+    for (const json& Entry : Document["benchmarks"])
+      if (Entry["run_type"] == RunType)
+        return Keys(Entry);
+    return std::vector<std::string>();
+  };
+  for (const char* RunType : {"iteration", "aggregate"}) {
+    EXPECT_FALSE(First(Theirs, RunType).empty()) << RunType;
+    EXPECT_EQ(First(Ours, RunType), First(Theirs, RunType)) << RunType;
+  }
+}
+#endif
 
 #ifdef LOCKBENCH_GBENCH_COMPARE
 // Debian's libbenchmark-tools: the comparison people already run on Google

@@ -23,8 +23,11 @@ std::string DefaultLockbench();
 bool CanRun(const std::string& Path, std::string* Reason);
 
 // The machine's facts, in this order: date, cpu, logical_cpus,
-// physical_cores, memory, os, kernel, libc, virtualisation, governor. An
-// empty value is a fact not known here.
+// physical_cores, memory, os, kernel, libc, virtualisation, governor, then
+// those Google Benchmark's reports carry: host_name, mhz_per_cpu, caches
+// ("TYPE LEVEL SIZE NUM_SHARING" per cache, ';' between, as Google Benchmark
+// describes them) and load_avg (three numbers). An empty value is a fact not
+// known here.
 std::vector<std::pair<std::string, std::string>> PlatformMachineFacts();
 
 // Busy and stolen time so far of the processors this process, and so the run

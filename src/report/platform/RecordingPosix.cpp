@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -81,6 +82,42 @@ std::string PhysicalCores(const std::string& CpuInfo) {
   return Cores.empty() ? "unknown" : std::to_string(Cores.size());
 }
 
+// The first processor's caches from sysfs, as Google Benchmark reads them:
+// "Data 1 32768 1; Instruction 1 32768 1; Unified 2 1048576 1; ..."
+std::string Caches() {
+  std::string Text;
+  for (int Index = 0; Index < 16; ++Index) {
+    const std::string Directory =
+        "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(Index) + "/";
+    const std::string Type = Trimmed(ReadWhole(Directory + "type"));
+    if (Type.empty())
+      break;
+    const std::string Level = Trimmed(ReadWhole(Directory + "level"));
+    const std::string Size = Trimmed(ReadWhole(Directory + "size"));
+    const long Kibibytes = std::atol(Size.c_str());
+    const long Bytes = Size.find('M') != std::string::npos   ? Kibibytes * 1024 * 1024
+                       : Size.find('K') != std::string::npos ? Kibibytes * 1024
+                                                             : Kibibytes;
+    // The processors sharing it: "0-1" or "0,2": count the list's members.
+    const std::string Shared = Trimmed(ReadWhole(Directory + "shared_cpu_list"));
+    int Sharing = 0;
+    for (std::size_t Start = 0; Start < Shared.size();) {
+      std::size_t End = Shared.find(',', Start);
+      if (End == std::string::npos)
+        End = Shared.size();
+      const std::string Part = Shared.substr(Start, End - Start);
+      const std::size_t Dash = Part.find('-');
+      Sharing += Dash == std::string::npos
+                     ? 1
+                     : std::atoi(Part.c_str() + Dash + 1) - std::atoi(Part.c_str()) + 1;
+      Start = End + 1;
+    }
+    Text += (Text.empty() ? "" : "; ") + Type + " " + Level + " " + std::to_string(Bytes) + " " +
+            std::to_string(Sharing);
+  }
+  return Text;
+}
+
 } // namespace
 
 std::string DefaultLockbench() {
@@ -136,6 +173,14 @@ std::vector<std::pair<std::string, std::string>> PlatformMachineFacts() {
   const std::string Governor =
       Trimmed(ReadWhole("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor"));
   Facts.emplace_back("governor", Governor.empty() ? "none (no cpufreq)" : Governor);
+  char Host[256] = "";
+  Facts.emplace_back("host_name", gethostname(Host, sizeof Host - 1) == 0 ? Host : "");
+  const std::string Mhz = Field(CpuInfo, "cpu MHz");
+  Facts.emplace_back("mhz_per_cpu", Mhz.empty() ? "" : std::to_string(std::atol(Mhz.c_str())));
+  Facts.emplace_back("caches", Caches());
+  const std::string Load = Trimmed(ReadWhole("/proc/loadavg"));
+  Facts.emplace_back("load_avg",
+                     Load.substr(0, Load.find(' ', Load.find(' ', Load.find(' ') + 1) + 1)));
   return Facts;
 }
 

@@ -153,6 +153,35 @@ std::string Library() {
 #endif
 }
 
+// The first processor's caches, as Google Benchmark describes them:
+// "Data 1 32768 1; Instruction 1 32768 1; Unified 2 1048576 1; ..."
+std::string Caches() {
+  DWORD Size = 0;
+  GetLogicalProcessorInformation(nullptr, &Size);
+  std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> Entries(
+      Size / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+  Size = static_cast<DWORD>(Entries.size() * sizeof Entries[0]);
+  if (!GetLogicalProcessorInformation(Entries.data(), &Size))
+    return "";
+  std::string Text;
+  for (DWORD Index = 0; Index < Size / sizeof Entries[0]; ++Index) {
+    const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& Entry = Entries[Index];
+    if (Entry.Relationship != RelationCache || (Entry.ProcessorMask & 1) == 0)
+      continue;
+    const CACHE_DESCRIPTOR& Cache = Entry.Cache;
+    const char* const Type = Cache.Type == CacheData          ? "Data"
+                             : Cache.Type == CacheInstruction ? "Instruction"
+                             : Cache.Type == CacheUnified     ? "Unified"
+                                                              : "Trace";
+    int Sharing = 0;
+    for (ULONG_PTR Bits = Entry.ProcessorMask; Bits != 0; Bits &= Bits - 1)
+      ++Sharing;
+    Text += (Text.empty() ? "" : "; ") + std::string(Type) + " " + std::to_string(Cache.Level) +
+            " " + std::to_string(Cache.Size) + " " + std::to_string(Sharing);
+  }
+  return Text;
+}
+
 } // namespace
 
 std::string DefaultLockbench() {
@@ -206,6 +235,18 @@ std::vector<std::pair<std::string, std::string>> PlatformMachineFacts() {
                          : "none seen");
   // The power plan is not read: Windows has no one governor to name.
   Facts.emplace_back("governor", "");
+  char Host[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD HostLength = sizeof Host;
+  Facts.emplace_back("host_name", GetComputerNameA(Host, &HostLength) ? Host : "");
+  DWORD Mhz = 0, MhzSize = sizeof Mhz;
+  Facts.emplace_back("mhz_per_cpu",
+                     RegGetValueA(HKEY_LOCAL_MACHINE,
+                                  "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "~MHz",
+                                  RRF_RT_REG_DWORD, nullptr, &Mhz, &MhzSize) == ERROR_SUCCESS
+                         ? std::to_string(Mhz)
+                         : "");
+  Facts.emplace_back("caches", Caches());
+  Facts.emplace_back("load_avg", ""); // Windows keeps no load average
   return Facts;
 }
 

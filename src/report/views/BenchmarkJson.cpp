@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
+#include <sstream>
 
 namespace {
 
@@ -21,21 +24,75 @@ std::string MachineFact(const Sample& Runs, const std::string& Key) {
   return "";
 }
 
+bool IsNumber(const std::string& Text) {
+  return !Text.empty() && Text.size() < 10 &&
+         Text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Google Benchmark writes the zone as "+00:00"; a recording as "+0000".
+std::string GoogleDate(std::string Date) {
+  const std::size_t Size = Date.size();
+  if (Size > 5 && (Date[Size - 5] == '+' || Date[Size - 5] == '-') &&
+      IsNumber(Date.substr(Size - 4)))
+    Date.insert(Size - 2, ":");
+  return Date;
+}
+
+// "Data 1 32768 1; ..." as Google Benchmark's list of caches.
+Json CacheList(const std::string& Text) {
+  Json Caches = Json::array();
+  std::istringstream Entries(Text);
+  for (std::string Entry; std::getline(Entries, Entry, ';');) {
+    std::istringstream Fields(Entry);
+    std::string Type;
+    long long Level = 0, Size = 0, Sharing = 0;
+    if (!(Fields >> Type >> Level >> Size >> Sharing))
+      return Json::array();
+    Json Cache;
+    Cache["type"] = Type;
+    Cache["level"] = Level;
+    Cache["size"] = Size;
+    Cache["num_sharing"] = Sharing;
+    Caches.push_back(Cache);
+  }
+  return Caches;
+}
+
+Json Numbers(const std::string& Text) {
+  Json List = Json::array();
+  std::istringstream Fields(Text);
+  for (double Value; Fields >> Value;)
+    List.push_back(Value);
+  return List;
+}
+
+// The machine's facts under Google Benchmark's context keys where it has one
+// for them, in its order (library_build_type is its own library's, which
+// lockbench has not), then every other fact under its own name: none twice.
 Json Context(const Sample& Runs, const std::string& ToolVersion) {
   Json Result = Json::object();
-  // Google Benchmark's keys first, where the recording knows them.
-  if (const std::string Date = MachineFact(Runs, "date"); !Date.empty())
-    Result["date"] = Date;
-  if (const std::string Lockbench = MachineFact(Runs, "lockbench"); !Lockbench.empty())
-    Result["executable"] = Lockbench;
-  const std::string Cpus = MachineFact(Runs, "logical_cpus");
-  if (!Cpus.empty() && Cpus.size() < 9 && Cpus.find_first_not_of("0123456789") == std::string::npos)
-    Result["num_cpus"] = std::stoi(Cpus);
-  if (const std::string Governor = MachineFact(Runs, "governor"); !Governor.empty())
-    Result["cpu_scaling_enabled"] = Governor.rfind("none", 0) != 0 && Governor != "performance";
-  // Then everything the recording holds, under its own names.
+  const auto Fact = [&](const char* Key) { return MachineFact(Runs, Key); };
+  if (!Fact("date").empty())
+    Result["date"] = GoogleDate(Fact("date"));
+  if (!Fact("host_name").empty())
+    Result["host_name"] = Fact("host_name");
+  if (!Fact("lockbench").empty())
+    Result["executable"] = Fact("lockbench");
+  if (IsNumber(Fact("logical_cpus")))
+    Result["num_cpus"] = std::stoi(Fact("logical_cpus"));
+  if (IsNumber(Fact("mhz_per_cpu")))
+    Result["mhz_per_cpu"] = std::stoi(Fact("mhz_per_cpu"));
+  if (!Fact("governor").empty())
+    Result["cpu_scaling_enabled"] =
+        Fact("governor").rfind("none", 0) != 0 && Fact("governor") != "performance";
+  if (const Json Caches = CacheList(Fact("caches")); !Caches.empty())
+    Result["caches"] = Caches;
+  if (const Json Load = Numbers(Fact("load_avg")); Load.size() == 3)
+    Result["load_avg"] = Load;
+  const char* const Mapped[] = {"date",        "host_name", "lockbench", "logical_cpus",
+                                "mhz_per_cpu", "caches",    "load_avg"};
   for (const auto& [Name, Value] : Runs.Machine)
-    if (Name != "date")
+    if (std::find(std::begin(Mapped), std::end(Mapped), Name) == std::end(Mapped))
       Result[Name.rfind("lockbench", 0) == 0 ? Name : "lockbench_" + Name] = Value;
   Result["lockbench_report_version"] = ToolVersion;
   Result["lockbench_source"] = Runs.Name;
