@@ -222,9 +222,11 @@ TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
     EXPECT_EQ(SplitLines(Read(Run)).size(), 81u) << Run;
   const std::string Machine = Read("machine.txt");
   for (const char* Key :
-       {"date", "cpu", "logical_cpus", "physical_cores", "memory", "os", "kernel", "libc",
-        "virtualisation", "governor", "cpus_allowed", "cpu_quota", "lockbench", "lockbench_size",
-        "lockbench_sha256", "lockbench_build_id", "report_build"})
+       {"date",        "cpu",         "logical_cpus",   "physical_cores",   "memory",
+        "os",          "kernel",      "libc",           "virtualisation",   "governor",
+        "host_name",   "mhz_per_cpu", "caches",         "load_avg",         "cpus_allowed",
+        "cpu_quota",   "lockbench",   "lockbench_size", "lockbench_sha256", "lockbench_build_id",
+        "report_build"})
     EXPECT_NE(("\n" + Machine).find(std::string("\n") + Key + ": "), std::string::npos)
         << Key << " in\n"
         << Machine;
