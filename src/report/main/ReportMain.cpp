@@ -1,6 +1,7 @@
 // lockbench-report: records lockbench runs and turns reports into CSV, a
 // summary table, a comparison of two samples, a chart, or Google Benchmark's
 // JSON.
+#include "report/platform/Files.h"
 #include "report/platform/ToolProcess.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
@@ -9,6 +10,7 @@
 #include "report/stats/Comparison.h"
 #include "report/views/BenchmarkJson.h"
 #include "report/views/Chart.h"
+#include "report/views/Html.h"
 #include "report/views/Markdown.h"
 #include "report/views/Views.h"
 
@@ -20,7 +22,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -51,6 +56,8 @@ const char* const Usage =
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "  markdown [SAMPLE]           the summary (or with --compare A B, the comparison) as\n"
     "                              GitHub-flavoured Markdown tables, to paste\n"
+    "  html -o OUT.html [SAMPLE]   one self-contained page (or with --compare A B, of the\n"
+    "                              comparison), the chart inline\n"
     "  json [SAMPLE]               the sample in Google Benchmark's JSON format, for its\n"
     "                              compare.py and for dashboards that read that format\n"
     "\n"
@@ -117,6 +124,14 @@ const Command Commands[] = {
      "The summary of a sample, or the comparison of two (as compare reads them), as\n"
      "GitHub-flavoured Markdown: the machine's facts, then one table row per BufferSize,\n"
      "with the verdicts in bold; ready to paste into an issue, a pull request or a wiki.\n"},
+    {"html",
+     "usage: lockbench-report html -o OUT.html [SAMPLE]\n"
+     "       lockbench-report html -o OUT.html --compare A B\n"
+     "       lockbench-report html -o OUT.html -a FILE... -b FILE...\n"
+     "One self-contained page: the machine, the tables, the spreads, the verdicts\n"
+     "(coloured, and written out) and the chart inline as SVG (drawn with gnuplot; without\n"
+     "it the page says so); no script, no network, no other file. OUT.html is replaced\n"
+     "only by a whole page.\n"},
     {"json", "usage: lockbench-report json [SAMPLE]\n"
              "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
              "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"
@@ -237,6 +252,72 @@ int SummariseEach(const std::string& Directory, std::string (*Summarise)(const S
   return WriteOutput(Text);
 }
 
+// A name beside Path that nothing holds yet, for a file of this process's own.
+std::string FreeNameBeside(const std::string& Path, const char* Ending) {
+  std::random_device Random;
+  for (;;) {
+    const std::string Name = Path + ".lockbench-" + std::to_string(Random() % 1000000) + Ending;
+    std::error_code Error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(Name, Error)))
+      return Name;
+  }
+}
+
+// A chart as SVG text for a page: drawn into a file beside the page, read
+// back, removed. Empty, with why in *Note, when it cannot be drawn; the exit
+// status of an interrupt in *Status.
+std::string InlineChart(const std::string& Script, const std::string& Page, std::string* Note,
+                        int* Status) {
+  const std::string Path = FreeNameBeside(Page, ".svg");
+  const ChartOutcome Drawn = DrawChart(Script, Path, ChartIsWhole, Note);
+  if (Drawn == ChartOutcome::Interrupted)
+    *Status = Interrupted;
+  if (Drawn != ChartOutcome::Drawn)
+    return "";
+  const FileRead Chart = ReadRegularFile(Path, 16 << 20);
+  std::error_code Error;
+  std::filesystem::remove(Path, Error);
+  if (Chart.Status != ReadStatus::Ok)
+    *Note = "cannot read the chart back: " + Chart.Problem;
+  return Chart.Bytes;
+}
+
+// Writes Text to Path whole or not at all: a new file beside it, renamed.
+int WritePage(const std::string& Path, const std::string& Text) {
+  const std::string Temporary = FreeNameBeside(Path, ".tmp");
+  std::string Problem;
+  NewFile* File = CreateNewFile(Temporary, &Problem);
+  const bool Written = File != nullptr && WriteNewFile(File, Text, &Problem);
+  const bool Closed = File != nullptr && CloseNewFile(File, &Problem);
+  std::error_code Error;
+  if (Written && Closed) {
+    std::filesystem::rename(Temporary, Path, Error);
+    if (!Error)
+      return Success;
+    Problem = Error.message();
+  }
+  std::filesystem::remove(Temporary, Error);
+  std::fprintf(stderr, "lockbench-report: cannot write %s: %s\n", Printable(Path).c_str(),
+               Problem.c_str());
+  return Failure;
+}
+
+// html: the page of a sample or a comparison, its chart inline.
+int WriteHtml(const Sample* A, const Sample* B, const std::string& Output) {
+  std::string Note;
+  int Status = Success;
+  const std::string Terminal = "svg size 900,560 background '#ffffff'";
+  const std::string Chart = InlineChart(B != nullptr ? ComparisonChartScript(*A, *B, Terminal)
+                                                     : ChartScript(*A, Terminal),
+                                        Output, &Note, &Status);
+  if (Status != Success)
+    return Status;
+  if (Chart.empty())
+    std::fprintf(stderr, "lockbench-report: html: the page has no chart: %s\n", Note.c_str());
+  return WritePage(Output, B != nullptr ? HtmlComparisonPage(*A, *B, Chart, Note)
+                                        : HtmlSummaryPage(*A, Chart, Note));
+}
+
 // What a reading command was given.
 struct Options {
   std::vector<std::string> Files, SideA, SideB;
@@ -258,13 +339,14 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
     if (!Ended && Argument == "--") {
       Ended = true;
-    } else if (!Ended && (Name == "chart" || Name == "compare") && Argument == "-o") {
+    } else if (!Ended && (Name == "chart" || Name == "compare" || Name == "html") &&
+               Argument == "-o") {
       if (!HasValue)
         return UsageError(Name + ": -o needs a file name");
       Given->Output = Arguments[++Index];
-    } else if (!Ended && Name == "markdown" && Argument == "--compare") {
+    } else if (!Ended && (Name == "markdown" || Name == "html") && Argument == "--compare") {
       Given->Compared = true;
-    } else if (!Ended && (Name == "compare" || Name == "markdown") &&
+    } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
                (Argument == "-a" || Argument == "-b")) {
       if (!HasValue)
         return UsageError("compare: " + Argument + " needs a file name");
@@ -304,9 +386,11 @@ int RunCompare(const std::string& Name, Options Given) {
   }
   if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") > 1)
     return UsageError(Name + ": standard input can be only one of the reports");
-  if (Name == "markdown") {
+  if (Name == "markdown" || Name == "html") {
     Sample A, B;
-    return ReadSides(SideA, SideB, &A, &B) ? WriteOutput(MarkdownComparison(A, B)) : Failure;
+    if (!ReadSides(SideA, SideB, &A, &B))
+      return Failure;
+    return Name == "html" ? WriteHtml(&A, &B, Given.Output) : WriteOutput(MarkdownComparison(A, B));
   }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
     return UsageError("compare: the chart's file must end in .svg or .png");
@@ -334,6 +418,8 @@ int RunView(const std::string& Name, Options Given) {
     return WriteOutput(FormatSummary(Runs));
   if (Name == "markdown")
     return WriteOutput(MarkdownSummary(Runs));
+  if (Name == "html")
+    return WriteHtml(&Runs, nullptr, Given.Output);
   NoteIncomplete(Runs);
   if (Name == "csv")
     return WriteOutput(FormatCsv(Runs));
@@ -348,9 +434,12 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
   Options Given;
   if (const int Status = ParseOptions(Name, Arguments, &Given); Status != Parsed)
     return Status;
+  if (Name == "html" &&
+      (Given.Output.size() < 6 || Given.Output.compare(Given.Output.size() - 5, 5, ".html") != 0))
+    return UsageError("html: -o OUT.html is required");
   const bool Compares =
-      Name == "compare" ||
-      (Name == "markdown" && (Given.Compared || !Given.SideA.empty() || !Given.SideB.empty()));
+      Name == "compare" || ((Name == "markdown" || Name == "html") &&
+                            (Given.Compared || !Given.SideA.empty() || !Given.SideB.empty()));
   return Compares ? RunCompare(Name, std::move(Given)) : RunView(Name, std::move(Given));
 }
 

@@ -1,0 +1,211 @@
+#include "report/views/Html.h"
+
+#include "report/stats/Comparison.h"
+#include "report/stats/Statistics.h"
+#include "report/views/RatioText.h"
+#include "report/views/SampleTables.h"
+#include "report/views/Tables.h"
+
+#include "common/RunState.h"
+#include "common/Schedule.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string Escaped(const std::string& Text) {
+  std::string Safe;
+  for (const char Character : Text)
+    switch (Character) {
+    case '&':
+      Safe += "&amp;";
+      break;
+    case '<':
+      Safe += "&lt;";
+      break;
+    case '>':
+      Safe += "&gt;";
+      break;
+    case '"':
+      Safe += "&quot;";
+      break;
+    default:
+      Safe += Character;
+    }
+  return Safe;
+}
+
+const char* const Style = R"(<style>
+body { font: 15px/1.45 system-ui, sans-serif; margin: 2em auto; max-width: 1100px; padding: 0 1em; color: #1b1b1b; }
+h1 { font-size: 1.5em; } h2 { font-size: 1.2em; margin-top: 1.8em; }
+table { border-collapse: collapse; margin: 0.6em 0; }
+th, td { padding: 0.25em 0.6em; border-bottom: 1px solid #ddd; }
+th { background: #f3f3f3; text-align: right; } th:first-child, th.text, td.text { text-align: left; }
+td { text-align: right; font-variant-numeric: tabular-nums; }
+td.hot { background: #fde0c5; font-weight: 600; } td.wide { color: #8a4b00; }
+td.slower { background: #f8d0d0; font-weight: 600; } td.faster { background: #d3f0d3; font-weight: 600; }
+.note { color: #555; } .verdict { font-weight: 600; }
+figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
+</style>
+)";
+
+std::string Page(const std::string& Title, const std::string& Body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         Escaped(Title) + "</title>\n" + Style + "</head>\n<body>\n<h1>" + Escaped(Title) +
+         "</h1>\n" + Body + "</body>\n</html>\n";
+}
+
+std::string Facts(const Sample& Runs) {
+  std::string Rows;
+  for (const auto& [Key, Value] : Runs.Machine)
+    if (Key != "report_build")
+      Rows += "<tr><td class=\"text\">" + Escaped(Key) + "</td><td class=\"text\">" +
+              Escaped(Value) + "</td></tr>\n";
+  for (const std::string& Note : Runs.RunNotes)
+    if (Note.find("disturbed") != std::string::npos)
+      Rows += "<tr><td class=\"text\">disturbed</td><td class=\"text\">" + Escaped(Note) +
+              "</td></tr>\n";
+  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
+    if (!Runs.Runs[Index].Complete)
+      Rows += "<tr><td class=\"text\">incomplete</td><td class=\"text\">" +
+              Escaped(Runs.RunNames[Index] + ": " + Runs.Runs[Index].Stopped) + "</td></tr>\n";
+  for (const std::string& Run : Runs.LeftOut)
+    Rows +=
+        "<tr><td class=\"text\">left out</td><td class=\"text\">" + Escaped(Run) + "</td></tr>\n";
+  return Rows.empty()
+             ? "<p class=\"note\">A single report: it says nothing of its machine.</p>\n"
+             : "<table>\n<tr><th class=\"text\">fact</th><th class=\"text\">value</th></tr>\n" +
+                   Rows + "</table>\n";
+}
+
+std::string ThreadHeader(const char* First, const char* Last = nullptr) {
+  std::string Header = "<tr><th>" + std::string(First) + "</th>";
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    Header += "<th>N=" + std::to_string(NumThread) + "</th>";
+  return Header + (Last != nullptr ? "<th>" + std::string(Last) + "</th>" : "") + "</tr>\n";
+}
+
+std::string Figure(const std::string& Chart, const std::string& Note, const std::string& Caption) {
+  const std::size_t Start = Chart.find("<svg");
+  if (Chart.empty() || Start == std::string::npos)
+    return "<p class=\"note\">No chart: " + Escaped(Note) + "</p>\n";
+  return "<figure>\n" + Chart.substr(Start) + "\n<figcaption>" + Escaped(Caption) +
+         "</figcaption>\n</figure>\n";
+}
+
+// Medians, with a cell whose contention factor is above HotFactor marked.
+constexpr double HotFactor = 3;
+
+std::string MedianTable(const Sample& Runs) {
+  const bool Several = Runs.Runs.size() > 1;
+  std::string Table = "<table>\n" + ThreadHeader("BufferSize");
+  std::string Spreads = "<table>\n" + ThreadHeader("BufferSize");
+  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+    const std::string Size = std::to_string(ScheduleBufferSizes[Row]);
+    Table += "<tr><td class=\"text\">" + Size + "</td>";
+    Spreads += "<tr><td class=\"text\">" + Size + "</td>";
+    std::optional<double> One;
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::vector<double> Values = CellValues(Runs, Row, NumThread);
+      const std::optional<double> Centre = Median(Values);
+      const std::optional<double> Spread = RelativeSpread(Values);
+      if (NumThread == 1)
+        One = Centre;
+      const bool Hot = Centre && One && *One > 0 && *Centre / (NumThread * *One) > HotFactor;
+      const bool Wide = Several && Spread && *Spread > SpreadLimit;
+      Table += std::string("<td") +
+               (Hot    ? " class=\"hot\""
+                : Wide ? " class=\"wide\""
+                       : "") +
+               ">" + (Centre ? FormatNumber("%.0f", *Centre) : "-") + (Wide ? "*" : "") + "</td>";
+      Spreads += "<td>" + (Spread ? FormatNumber("%.1f", *Spread * 100) : "-") + "</td>";
+    }
+    Table += "</tr>\n";
+    Spreads += "</tr>\n";
+  }
+  Table += "</table>\n";
+  if (!Several)
+    return Table;
+  return Table + "<h2>Spreads</h2>\n<p>Median absolute deviation over the median, in %; above " +
+         FormatNumber("%.0f", SpreadLimit * 100) +
+         " % a cell is marked * above: record more runs, on a quieter machine.</p>\n" + Spreads +
+         "</table>\n";
+}
+
+std::string VerdictClass(Verdict Said) {
+  return Said == Verdict::Slower   ? " class=\"slower\""
+         : Said == Verdict::Faster ? " class=\"faster\""
+                                   : "";
+}
+
+std::string VerdictWord(Verdict Said) {
+  return Said == Verdict::Slower ? " slower" : Said == Verdict::Faster ? " faster" : "";
+}
+
+} // namespace
+
+std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
+                            const std::string& ChartNote) {
+  std::string Body =
+      "<p>" + Escaped(Runs.Name) + ": " + Plural(Runs.Runs.size(), "run") +
+      ".</p>\n<h2>How to read this</h2>\n<p>Each cell is the time in "
+      "milliseconds that N workers took to make the same lock-protected "
+      "increments" +
+      std::string(Runs.Runs.size() > 1 ? " (the median over the runs)" : "") +
+      ". With the lock serialising the work at no extra cost, N workers take N "
+      "times as long as one; a cell shaded and in bold took more than " +
+      FormatNumber("%.0f", HotFactor) +
+      " times that: the cost of contention. A * marks a cell whose runs spread "
+      "more than 5 %.</p>\n<h2>Machine</h2>\n" +
+      Facts(Runs) + "<h2>Elapsed milliseconds</h2>\n" + MedianTable(Runs) + "<h2>Chart</h2>\n" +
+      Figure(Chart, ChartNote, "Milliseconds against thread count, one line per BufferSize.");
+  return Page("lockbench: " + Runs.Name, Body);
+}
+
+std::string HtmlComparisonPage(const Sample& A, const Sample& B, const std::string& Chart,
+                               const std::string& ChartNote) {
+  const Comparison Result = CompareSamples(A, B);
+  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
+  std::string Body =
+      "<p>A: " + Escaped(A.Name) + " (" + Plural(A.Runs.size(), "run") +
+      "); B: " + Escaped(B.Name) + " (" + Plural(B.Runs.size(), "run") +
+      ").</p>\n<h2>How to read this</h2>\n<p>Each cell is B's milliseconds over A's (geometric "
+      "means over the runs): below 1, B took less time. Runs are the unit: every test permutes "
+      "whole runs between the sides. The overall verdict is a test at 5 %; rows and cells are "
+      "judged only once it finds a difference, under Holm's correction, so that a program "
+      "compared with itself gets any verdict at most once in 20 comparisons. A cell judged "
+      "slower is shaded red and says so, one judged faster green; a ratio without a verdict "
+      "is a description, not a finding.</p>\n";
+  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB, Result.Overall.Test);
+  Body += "<h2>Overall</h2>\n<p class=\"verdict\">" +
+          (Overall ? RatioText(*Overall) + " " + BoundsText(*Overall) + ": " +
+                         (Result.OverallPossible ? VerdictText(Result.Overall.Said) : "not judged")
+                   : std::string("n/a: no cell is held by both sides")) +
+          "</p>\n";
+  const std::string Wanted = RunsWanted(A, B, Result);
+  if (!Wanted.empty())
+    Body += "<p class=\"note\">" + Escaped(Wanted) + "</p>\n";
+  Body += "<h2>Per cell</h2>\n<table>\n" + ThreadHeader("BufferSize", "row [95 %]");
+  for (std::size_t Row = 0; Row < std::max(RowCount(A), RowCount(B)); ++Row) {
+    Body += "<tr><td class=\"text\">" + std::to_string(ScheduleBufferSizes[Row]) + "</td>";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+      const std::optional<Ratio> Shown = DescribeRatio(
+          CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
+      const Verdict Said = Result.Cells[Index].Said;
+      Body += "<td" + VerdictClass(Said) + ">" + (Shown ? RatioText(*Shown) : "-") +
+              VerdictWord(Said) + "</td>";
+    }
+    const std::optional<Ratio> Mean =
+        DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
+                      CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
+    Body += "<td" + VerdictClass(Result.Rows[Row].Said) + ">" +
+            (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") +
+            VerdictWord(Result.Rows[Row].Said) + "</td></tr>\n";
+  }
+  Body += "</table>\n<h2>Chart</h2>\n" +
+          Figure(Chart, ChartNote,
+                 "B / A against thread count, one line per BufferSize, with 95 % intervals.") +
+          "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
+  return Page("lockbench: B / A", Body);
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# lockbench-report's pages in a real browser: headless Chromium loads each
+# page (a recording's summary, a comparison, a single report) and dumps the
+# DOM it built; every table and the chart must be there, as many cells as
+# the page holds, and nothing the page had to fetch or run.
+# Usage: HtmlInBrowser.sh CHROMIUM TOOL SOURCE_DIRECTORY
+set -euo pipefail
+chromium=$1 tool=$2 source=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+count() { grep -o "$1" "$2" | wc -l; }
+
+check() { # NAME TABLES ARGUMENTS...
+  local name=$1 tables=$2
+  shift 2
+  "$tool" html -o "$work/$name.html" "$@"
+  timeout 120 "$chromium" --headless --no-sandbox --disable-gpu --disable-dev-shm-usage \
+    --dump-dom "file://$work/$name.html" >"$work/$name.dom" 2>"$work/$name.err" ||
+    fail "$name: chromium failed: $(tail -3 "$work/$name.err")"
+  [ "$(count '<table' "$work/$name.dom")" -eq "$tables" ] ||
+    fail "$name: $(count '<table' "$work/$name.dom") tables rendered, $tables expected"
+  [ "$(count '<td' "$work/$name.dom")" -eq "$(count '<td' "$work/$name.html")" ] ||
+    fail "$name: the browser kept $(count '<td' "$work/$name.dom") of $(count '<td' "$work/$name.html") cells"
+  grep -q '<svg' "$work/$name.dom" || fail "$name: no chart rendered"
+  ! grep -q 'No chart:' "$work/$name.dom" || fail "$name: the page has no chart"
+  grep -q '<h1>lockbench: ' "$work/$name.dom" || fail "$name: no heading"
+  echo "ok: $name: $tables tables, $(count '<td' "$work/$name.dom") cells, a chart"
+}
+
+check recording 3 "$source/docs/recordings/after-gate"
+check comparison 3 --compare "$source/docs/recordings/gate-alternated"
+check report 1 "$source/docs/run-2vcpu-xeon.txt"

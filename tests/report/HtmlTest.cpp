@@ -1,0 +1,74 @@
+// lockbench-report html: one page that stands alone (no script, nothing
+// fetched), text from files escaped, the verdicts written out as well as
+// coloured, and the page replaced only whole.
+#include "ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+class HtmlPage : public Samples {
+protected:
+  std::string Page(const std::string& Name) {
+    std::ifstream Stream(Directory + "/" + Name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+  }
+};
+
+// Nothing to run and nothing to fetch: no script, no source or link outside
+// the page (the SVG's namespaces are names, not fetches).
+void ExpectSelfContained(const std::string& Html) {
+  EXPECT_EQ(Html.find("<script"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(Html, std::regex(R"((src|href)\s*=\s*"(https?:|//))")));
+  EXPECT_EQ(Html.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_NE(Html.find("</html>\n"), std::string::npos);
+}
+
+TEST_F(HtmlPage, SummaryOfARecordingWithItsFactsEscaped) {
+  const std::string Path = Recording("a", 1.0, 3);
+  WriteFile("a/machine.txt", "cpu: <b>Example</b> & co\nlogical_cpus: 2\n");
+  const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", Path});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  const std::string Html = Page("page.html");
+  ExpectSelfContained(Html);
+  EXPECT_NE(Html.find("&lt;b&gt;Example&lt;/b&gt; &amp; co"), std::string::npos);
+  EXPECT_EQ(Html.find("<b>Example</b>"), std::string::npos);
+  EXPECT_NE(Html.find("<h2>Spreads</h2>"), std::string::npos);
+  EXPECT_NE(Html.find("<h2>How to read this</h2>"), std::string::npos);
+}
+
+TEST_F(HtmlPage, ComparisonWritesItsVerdictsOut) {
+  const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", "--compare",
+                                     Recording("a", 1.0, 7), Recording("b", 1.5, 7)});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  const std::string Html = Page("page.html");
+  ExpectSelfContained(Html);
+  // Coloured, and readable without colour.
+  EXPECT_NE(Html.find("<td class=\"slower\">1.500 slower</td>"), std::string::npos) << Html;
+  EXPECT_NE(Html.find("1.500 [1.4"), std::string::npos);
+}
+
+TEST_F(HtmlPage, NeedsAnHtmlNameAndLeavesNoFileOnFailure) {
+  EXPECT_EQ(Tool({"html", Recording("a", 1.0, 1)}).ExitStatus, 2);
+  EXPECT_EQ(Tool({"html", "-o", Directory + "/page.txt", Recording("b", 1.0, 1)}).ExitStatus, 2);
+  const ProgramResult Missing = Tool({"html", "-o", Directory + "/page.html", Directory + "/none"});
+  EXPECT_EQ(Missing.ExitStatus, 2);
+  EXPECT_NE(access((Directory + "/page.html").c_str(), F_OK), 0);
+}
+
+// Without gnuplot the page is written all the same, and says why it has no
+// chart.
+TEST_F(HtmlPage, WithoutGnuplotThePageSaysSo) {
+  ProgramOptions Options;
+  Options.Arguments = {"html", "-o", Directory + "/page.html", Recording("a", 1.0, 2)};
+  Options.ExtraEnvironment = {"PATH=" + Directory};
+  const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_NE(Page("page.html").find("No chart: gnuplot not found"), std::string::npos);
+  EXPECT_NE(Result.Stderr.find("the page has no chart"), std::string::npos);
+}
+
+} // namespace
