@@ -1,9 +1,8 @@
-// A three-state futex lock (Drepper, "Futexes Are Tricky", 2011), the design
-// glibc's mutex refines: 0 free, 1 held, 2 held with waiters. Taking a free
-// lock is one compare-exchange; a waiter marks the lock 2 and sleeps in the
-// kernel (FUTEX_WAIT, private) until a release that finds 2 wakes one
-// (FUTEX_WAKE). No spinning. Linux only. lockbench-futex.
+// The three-state lock (ThreeStateLock.h) sleeping on a futex: FUTEX_WAIT and
+// FUTEX_WAKE, process-private; the design glibc's mutex refines. No spinning.
+// Linux only. lockbench-futex.
 #include "Platform.h"
+#include "ThreeStateLock.h"
 
 #include "platform/EndRun.h"
 
@@ -13,7 +12,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 
 struct alignas(64) PlatformLock {
   std::atomic<int> State;
@@ -25,8 +23,6 @@ PlatformLock BufferLock;
 
 namespace {
 
-constexpr int Free = 0, Held = 1, Contended = 2;
-
 long Futex(std::atomic<int>* Word, int Operation, int Value) {
   return syscall(SYS_futex, reinterpret_cast<int*>(Word), Operation | FUTEX_PRIVATE_FLAG, Value,
                  nullptr, nullptr, 0);
@@ -35,30 +31,23 @@ long Futex(std::atomic<int>* Word, int Operation, int Value) {
 } // namespace
 
 void InitialiseLock(PlatformLock* Lock) {
-  Lock->State.store(Free, std::memory_order_relaxed);
+  Lock->State.store(ThreeState::Free, std::memory_order_relaxed);
 }
 
 void DestroyLock(PlatformLock*) {}
 
 void AcquireLock(PlatformLock* Lock) {
-  int Seen = Free;
-  if (Lock->State.compare_exchange_strong(Seen, Held, std::memory_order_acquire,
-                                          std::memory_order_relaxed))
-    return;
-  // Taken: from now on the lock says it has a waiter, so that its release
-  // wakes one, and this thread sleeps until it gets it.
-  if (Seen != Contended)
-    Seen = Lock->State.exchange(Contended, std::memory_order_acquire);
-  while (Seen != Free) {
+  ThreeState::Acquire(&Lock->State, [Lock] {
     // EAGAIN: the state changed before the kernel looked; EINTR: a signal.
-    if (Futex(&Lock->State, FUTEX_WAIT, Contended) != 0 && errno != EAGAIN && errno != EINTR)
+    if (Futex(&Lock->State, FUTEX_WAIT, ThreeState::Contended) != 0 && errno != EAGAIN &&
+        errno != EINTR)
       EndRunOnSystemError("futex(FUTEX_WAIT)", errno);
-    Seen = Lock->State.exchange(Contended, std::memory_order_acquire);
-  }
+  });
 }
 
 void ReleaseLock(PlatformLock* Lock) {
-  if (Lock->State.exchange(Free, std::memory_order_release) == Contended &&
-      Futex(&Lock->State, FUTEX_WAKE, 1) < 0)
-    EndRunOnSystemError("futex(FUTEX_WAKE)", errno);
+  ThreeState::Release(&Lock->State, [Lock] {
+    if (Futex(&Lock->State, FUTEX_WAKE, 1) < 0)
+      EndRunOnSystemError("futex(FUTEX_WAKE)", errno);
+  });
 }

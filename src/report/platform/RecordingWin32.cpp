@@ -80,17 +80,24 @@ int ProcessorCount() {
   return static_cast<int>(System.dwNumberOfProcessors);
 }
 
-std::string PhysicalCores() {
+// What the system says of its processors, cores and caches; empty when it
+// cannot say.
+std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> ProcessorInformation() {
   DWORD Size = 0;
   GetLogicalProcessorInformation(nullptr, &Size);
   std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> Entries(
       Size / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
   Size = static_cast<DWORD>(Entries.size() * sizeof Entries[0]);
   if (!GetLogicalProcessorInformation(Entries.data(), &Size))
-    return "";
+    return {};
+  Entries.resize(Size / sizeof Entries[0]);
+  return Entries;
+}
+
+std::string PhysicalCores() {
   int Cores = 0;
-  for (DWORD Index = 0; Index < Size / sizeof Entries[0]; ++Index)
-    Cores += Entries[Index].Relationship == RelationProcessorCore;
+  for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& Entry : ProcessorInformation())
+    Cores += Entry.Relationship == RelationProcessorCore;
   return Cores > 0 ? std::to_string(Cores) : "";
 }
 
@@ -156,16 +163,8 @@ std::string Library() {
 // The first processor's caches, as Google Benchmark describes them:
 // "Data 1 32768 1; Instruction 1 32768 1; Unified 2 1048576 1; ..."
 std::string Caches() {
-  DWORD Size = 0;
-  GetLogicalProcessorInformation(nullptr, &Size);
-  std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> Entries(
-      Size / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
-  Size = static_cast<DWORD>(Entries.size() * sizeof Entries[0]);
-  if (!GetLogicalProcessorInformation(Entries.data(), &Size))
-    return "";
   std::string Text;
-  for (DWORD Index = 0; Index < Size / sizeof Entries[0]; ++Index) {
-    const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& Entry = Entries[Index];
+  for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& Entry : ProcessorInformation()) {
     if (Entry.Relationship != RelationCache || (Entry.ProcessorMask & 1) == 0)
       continue;
     const CACHE_DESCRIPTOR& Cache = Entry.Cache;
