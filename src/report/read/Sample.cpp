@@ -220,14 +220,13 @@ bool NotesOutcomes(const Sample& Result) {
   return false;
 }
 
-// Why a run of a recording is not read, or empty when it is to be read.
-std::string WhyLeftOut(const std::string& Noted, bool OutcomesNoted, const FileRead& File) {
+// Why a run of a recording is not read, from its note alone, or empty when its
+// file is to be read.
+std::string WhyLeftOut(const std::string& Noted, bool OutcomesNoted) {
   if (Noted.rfind("left out: ", 0) == 0)
     return Noted.substr(10);
   if (Noted.empty() && OutcomesNoted)
     return "no outcome noted: record was stopped before this run ended";
-  if (File.Status == ReadStatus::Ok && File.Bytes.empty())
-    return "empty: the run wrote nothing";
   return "";
 }
 
@@ -287,9 +286,11 @@ bool ReadDirectory(const std::string& Directory, Sample* Result) {
   const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
-    const FileRead File = ReadRegularFile(Path, ReportSizeLimit);
-    const std::string Why =
-        WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), OutcomesNoted, File);
+    std::string Why = WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), OutcomesNoted);
+    // A run noted as left out is never opened: whatever its file became, it is not read.
+    const FileRead File = Why.empty() ? ReadRegularFile(Path, ReportSizeLimit) : FileRead{};
+    if (Why.empty() && File.Status == ReadStatus::Ok && File.Bytes.empty())
+      Why = "empty: the run wrote nothing";
     if (!Why.empty()) {
       std::fprintf(stderr, "lockbench-report: %s left out: %s\n", Printable(Path).c_str(),
                    Why.c_str());

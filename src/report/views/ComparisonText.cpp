@@ -42,8 +42,7 @@ namespace {
 struct Drawn {
   const Sample& A;
   const Sample& B;
-  Comparison Result;
-  std::vector<RunLogs> LogsA, LogsB;
+  ComparisonShown Shown;
   std::size_t Faster = 0, Slower = 0;
 };
 
@@ -51,16 +50,14 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
   const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
   std::string Line = PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) +
                      PadLeft(std::to_string(NumThread), 4) +
-                     PadLeft(Milliseconds(Table->LogsA, Index), 9) +
-                     PadLeft(Milliseconds(Table->LogsB, Index), 9);
+                     PadLeft(Milliseconds(Table->Shown.LogsA, Index), 9) +
+                     PadLeft(Milliseconds(Table->Shown.LogsB, Index), 9);
   if (CellValues(Table->A, Row, NumThread).empty() || CellValues(Table->B, Row, NumThread).empty())
     return Line + PadLeft("missing", 8) + "\n";
-  const std::optional<Ratio> Shown =
-      DescribeRatio(CellRange(Table->LogsA, Index, 1), CellRange(Table->LogsB, Index, 1),
-                    Table->Result.Cells[Index].Test);
+  const std::optional<Ratio> Shown = CellShown(Table->Shown, Index);
   if (!Shown)
     return Line + PadLeft("n/a", 8) + "\n";
-  const Verdict Said = Table->Result.Cells[Index].Said;
+  const Verdict Said = Table->Shown.Result.Cells[Index].Said;
   Table->Faster += Said == Verdict::Faster;
   Table->Slower += Said == Verdict::Slower;
   return Line + PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
@@ -68,20 +65,18 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
 }
 
 std::string RowLine(const Drawn& Table, std::size_t Row) {
-  const std::optional<Ratio> Mean = DescribeRatio(
-      CellRange(Table.LogsA, Row * MaxThreads, MaxThreads),
-      CellRange(Table.LogsB, Row * MaxThreads, MaxThreads), Table.Result.Rows[Row].Test);
+  const std::optional<Ratio> Mean = RowShown(Table.Shown, Row);
   if (!Mean)
     return "";
   return PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) + PadLeft("row", 4) +
          PadLeft("weighted", 18) + PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) +
-         "  " + VerdictText(Table.Result.Rows[Row].Said) + "\n";
+         "  " + VerdictText(Table.Shown.Result.Rows[Row].Said) + "\n";
 }
 
 std::string OverallLine(const Drawn& Table) {
-  const Judgement& Overall = Table.Result.Overall;
+  const Judgement& Overall = Table.Shown.Result.Overall;
   std::string Line = "\noverall, every cell weighted by how steady it is: ";
-  const std::optional<Ratio> Shown = DescribeRatio(Table.LogsA, Table.LogsB, Overall.Test);
+  const std::optional<Ratio> Shown = OverallShown(Table.Shown);
   if (!Shown || !Overall.Test)
     return Line + "n/a: no cell is held by both sides\n";
   return Line + RatioText(*Shown) +
@@ -94,7 +89,7 @@ std::string OverallLine(const Drawn& Table) {
 } // namespace
 
 std::string FormatSampleComparison(const Sample& A, const Sample& B) {
-  Drawn Table{A, B, CompareSamples(A, B), SampleLogs(A), SampleLogs(B)};
+  Drawn Table{A, B, CompareForShowing(A, B)};
   std::string Text = "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
                      "cell the ratio of the\ngeometric means over the runs, with 95 % "
                      "intervals from permutations of whole runs.\n\n" +
@@ -108,10 +103,10 @@ std::string FormatSampleComparison(const Sample& A, const Sample& B) {
     Text += RowLine(Table, Row);
   }
   Text += OverallLine(Table);
-  if (Table.Result.CellsPossible)
+  if (Table.Shown.Result.CellsPossible)
     Text += "cells: " + std::to_string(Table.Faster) + " faster, " + std::to_string(Table.Slower) +
             " slower\n";
-  Text += RunsWanted(A, B, Table.Result);
+  Text += RunsWanted(A, B, Table.Shown.Result);
   Text += HowToRead;
   Text += "missing: the cell is not in both samples; n/a: 0 ms on one side, so no ratio\n";
   return Text;

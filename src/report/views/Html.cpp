@@ -1,9 +1,9 @@
 #include "report/views/Html.h"
 
 #include "report/stats/Comparison.h"
-#include "report/stats/Statistics.h"
 #include "report/views/RatioText.h"
-#include "report/views/SampleTables.h"
+#include "report/views/SampleCells.h"
+#include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"
 
 #include "common/RunState.h"
@@ -61,17 +61,9 @@ std::string Facts(const Sample& Runs) {
     if (Key != "report_build")
       Rows += "<tr><td class=\"text\">" + Escaped(Key) + "</td><td class=\"text\">" +
               Escaped(Value) + "</td></tr>\n";
-  for (const std::string& Note : Runs.RunNotes)
-    if (Note.find("disturbed") != std::string::npos)
-      Rows += "<tr><td class=\"text\">disturbed</td><td class=\"text\">" + Escaped(Note) +
-              "</td></tr>\n";
-  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
-    if (!Runs.Runs[Index].Complete)
-      Rows += "<tr><td class=\"text\">incomplete</td><td class=\"text\">" +
-              Escaped(Runs.RunNames[Index] + ": " + Runs.Runs[Index].Stopped) + "</td></tr>\n";
-  for (const std::string& Run : Runs.LeftOut)
-    Rows +=
-        "<tr><td class=\"text\">left out</td><td class=\"text\">" + Escaped(Run) + "</td></tr>\n";
+  for (const SampleFact& Fact : RunFacts(Runs))
+    Rows += "<tr><td class=\"text\">" + Fact.Label + "</td><td class=\"text\">" +
+            Escaped(Fact.Text) + "</td></tr>\n";
   return Rows.empty()
              ? "<p class=\"note\">A single report: it says nothing of its machine.</p>\n"
              : "<table>\n<tr><th class=\"text\">fact</th><th class=\"text\">value</th></tr>\n" +
@@ -100,25 +92,20 @@ std::string MedianTable(const Sample& Runs) {
   const bool Several = Runs.Runs.size() > 1;
   std::string Table = "<table>\n" + ThreadHeader("BufferSize");
   std::string Spreads = "<table>\n" + ThreadHeader("BufferSize");
-  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+  const std::vector<MedianRow> Medians = SampleMedians(Runs);
+  for (std::size_t Row = 0; Row < Medians.size(); ++Row) {
     const std::string Size = std::to_string(ScheduleBufferSizes[Row]);
     Table += "<tr><td class=\"text\">" + Size + "</td>";
     Spreads += "<tr><td class=\"text\">" + Size + "</td>";
-    std::optional<double> One;
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::vector<double> Values = CellValues(Runs, Row, NumThread);
-      const std::optional<double> Centre = Median(Values);
-      const std::optional<double> Spread = RelativeSpread(Values);
-      if (NumThread == 1)
-        One = Centre;
-      const bool Hot = Centre && One && *One > 0 && *Centre / (NumThread * *One) > HotFactor;
-      const bool Wide = Several && Spread && *Spread > SpreadLimit;
+    for (const MedianCell& Cell : Medians[Row]) {
+      const bool Hot = Cell.Factor && *Cell.Factor > HotFactor;
       Table += std::string("<td") +
-               (Hot    ? " class=\"hot\""
-                : Wide ? " class=\"wide\""
-                       : "") +
-               ">" + (Centre ? FormatNumber("%.0f", *Centre) : "-") + (Wide ? "*" : "") + "</td>";
-      Spreads += "<td>" + (Spread ? FormatNumber("%.1f", *Spread * 100) : "-") + "</td>";
+               (Hot         ? " class=\"hot\""
+                : Cell.Wide ? " class=\"wide\""
+                            : "") +
+               ">" + (Cell.Centre ? FormatNumber("%.0f", *Cell.Centre) : "-") +
+               (Cell.Wide ? "*" : "") + "</td>";
+      Spreads += "<td>" + (Cell.Spread ? FormatNumber("%.1f", *Cell.Spread * 100) : "-") + "</td>";
     }
     Table += "</tr>\n";
     Spreads += "</tr>\n";
@@ -164,8 +151,8 @@ std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
 
 std::string HtmlComparisonPage(const Sample& A, const Sample& B, const std::string& Chart,
                                const std::string& ChartNote) {
-  const Comparison Result = CompareSamples(A, B);
-  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
+  const ComparisonShown Shown = CompareForShowing(A, B);
+  const Comparison& Result = Shown.Result;
   std::string Body =
       "<p>A: " + Escaped(A.Name) + " (" + Plural(A.Runs.size(), "run") +
       "); B: " + Escaped(B.Name) + " (" + Plural(B.Runs.size(), "run") +
@@ -176,7 +163,7 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const std::stri
       "compared with itself gets any verdict at most once in 20 comparisons. A cell judged "
       "slower is shaded red and says so, one judged faster green; a ratio without a verdict "
       "is a description, not a finding.</p>\n";
-  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB, Result.Overall.Test);
+  const std::optional<Ratio> Overall = OverallShown(Shown);
   Body += "<h2>Overall</h2>\n<p class=\"verdict\">" +
           (Overall ? RatioText(*Overall) + " " + BoundsText(*Overall) + ": " +
                          (Result.OverallPossible ? VerdictText(Result.Overall.Said) : "not judged")
@@ -190,15 +177,12 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const std::stri
     Body += "<tr><td class=\"text\">" + std::to_string(ScheduleBufferSizes[Row]) + "</td>";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      const std::optional<Ratio> Shown = DescribeRatio(
-          CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
+      const std::optional<Ratio> Cell = CellShown(Shown, Index);
       const Verdict Said = Result.Cells[Index].Said;
-      Body += "<td" + VerdictClass(Said) + ">" + (Shown ? RatioText(*Shown) : "-") +
+      Body += "<td" + VerdictClass(Said) + ">" + (Cell ? RatioText(*Cell) : "-") +
               VerdictWord(Said) + "</td>";
     }
-    const std::optional<Ratio> Mean =
-        DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
-                      CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
+    const std::optional<Ratio> Mean = RowShown(Shown, Row);
     Body += "<td" + VerdictClass(Result.Rows[Row].Said) + ">" +
             (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") +
             VerdictWord(Result.Rows[Row].Said) + "</td></tr>\n";

@@ -1,9 +1,9 @@
 #include "report/views/Markdown.h"
 
 #include "report/stats/Comparison.h"
-#include "report/stats/Statistics.h"
 #include "report/views/RatioText.h"
-#include "report/views/SampleTables.h"
+#include "report/views/SampleCells.h"
+#include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"
 
 #include "common/RunState.h"
@@ -54,17 +54,10 @@ std::vector<std::string> ThreadHeader(const char* First) {
 std::string Facts(const Sample& Runs) {
   std::string Text;
   for (const auto& [Key, Value] : Runs.Machine)
-    if (Key == "cpu" || Key == "logical_cpus" || Key == "os" || Key == "kernel" ||
-        Key == "virtualisation" || Key == "lockbench" || Key == "lockbench_sha256")
+    if (IsHeadlineFact(Key) || Key == "lockbench_sha256")
       Text += Row({"`" + Key + "`", Escaped(Value)});
-  for (const std::string& Note : Runs.RunNotes)
-    if (Note.find("disturbed") != std::string::npos)
-      Text += Row({"disturbed", Escaped(Note)});
-  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
-    if (!Runs.Runs[Index].Complete)
-      Text += Row({"incomplete", Escaped(Runs.RunNames[Index] + ": " + Runs.Runs[Index].Stopped)});
-  for (const std::string& Run : Runs.LeftOut)
-    Text += Row({"left out", Escaped(Run)});
+  for (const SampleFact& Fact : RunFacts(Runs))
+    Text += Row({Fact.Label, Escaped(Fact.Text)});
   return Text.empty() ? "" : "\n\n" + Header({"fact", "value"}, false) + Text;
 }
 
@@ -95,24 +88,15 @@ std::string MarkdownSummary(const Sample& Runs) {
   for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread)
     Columns.push_back("x" + std::to_string(NumThread));
   Text += Header(Columns);
-  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+  const std::vector<MedianRow> Medians = SampleMedians(Runs);
+  for (std::size_t Row = 0; Row < Medians.size(); ++Row) {
     std::vector<std::string> Cells = {std::to_string(ScheduleBufferSizes[Row])};
-    std::vector<std::optional<double>> Medians;
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::vector<double> Values = CellValues(Runs, Row, NumThread);
-      const std::optional<double> Centre = Median(Values);
-      const std::optional<double> Spread = RelativeSpread(Values);
-      Medians.push_back(Centre);
-      Cells.push_back(Centre ? FormatNumber("%.0f", *Centre) +
-                                   (Several && Spread && *Spread > SpreadLimit ? "\\*" : "")
-                             : "-");
-    }
-    for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread) {
-      const auto& One = Medians[0];
-      const auto& Many = Medians[static_cast<std::size_t>(NumThread - 1)];
-      Cells.push_back(One && Many && *One > 0 ? FormatNumber("%.2f", *Many / (NumThread * *One))
-                                              : "-");
-    }
+    for (const MedianCell& Cell : Medians[Row])
+      Cells.push_back(Cell.Centre ? FormatNumber("%.0f", *Cell.Centre) + (Cell.Wide ? "\\*" : "")
+                                  : "-");
+    for (std::size_t Cell = 1; Cell < Medians[Row].size(); ++Cell)
+      Cells.push_back(Medians[Row][Cell].Factor ? FormatNumber("%.2f", *Medians[Row][Cell].Factor)
+                                                : "-");
     Text += ::Row(Cells);
   }
   return Text + "\nContention factor `x<N> = Elapsed(N) / (N * Elapsed(1))`: 1 when the lock "
@@ -120,12 +104,12 @@ std::string MarkdownSummary(const Sample& Runs) {
 }
 
 std::string MarkdownComparison(const Sample& A, const Sample& B) {
-  const Comparison Result = CompareSamples(A, B);
-  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
+  const ComparisonShown Shown = CompareForShowing(A, B);
+  const Comparison& Result = Shown.Result;
   std::string Text = "### lockbench: B / A\n\n**A**: " + Title(A) + Facts(A) +
                      "\n**B**: " + Title(B) + Facts(B) +
                      "\n**Overall**, every cell weighted by how steady it is: ";
-  const std::optional<Ratio> Overall = DescribeRatio(LogsA, LogsB, Result.Overall.Test);
+  const std::optional<Ratio> Overall = OverallShown(Shown);
   if (Overall)
     Text += "**" + RatioText(*Overall) + "** " + BoundsText(*Overall) + ", " +
             (Result.OverallPossible ? VerdictText(Result.Overall.Said) : "not judged") + "\n";
@@ -140,13 +124,10 @@ std::string MarkdownComparison(const Sample& A, const Sample& B) {
     std::vector<std::string> Cells = {std::to_string(ScheduleBufferSizes[Row])};
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      const std::optional<Ratio> Shown = DescribeRatio(
-          CellRange(LogsA, Index, 1), CellRange(LogsB, Index, 1), Result.Cells[Index].Test);
-      Cells.push_back(Shown ? RatioText(*Shown) + VerdictMark(Result.Cells[Index].Said) : "-");
+      const std::optional<Ratio> Cell = CellShown(Shown, Index);
+      Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said) : "-");
     }
-    const std::optional<Ratio> Mean =
-        DescribeRatio(CellRange(LogsA, Row * MaxThreads, MaxThreads),
-                      CellRange(LogsB, Row * MaxThreads, MaxThreads), Result.Rows[Row].Test);
+    const std::optional<Ratio> Mean = RowShown(Shown, Row);
     Cells.push_back(Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) +
                                VerdictMark(Result.Rows[Row].Said)
                          : "-");

@@ -7,6 +7,25 @@
 
 #include <algorithm>
 
+ComparisonShown CompareForShowing(const Sample& A, const Sample& B) {
+  return {CompareSamples(A, B), SampleLogs(A), SampleLogs(B)};
+}
+
+std::optional<Ratio> CellShown(const ComparisonShown& Shown, std::size_t Cell) {
+  return DescribeRatio(CellRange(Shown.LogsA, Cell, 1), CellRange(Shown.LogsB, Cell, 1),
+                       Shown.Result.Cells[Cell].Test);
+}
+
+std::optional<Ratio> RowShown(const ComparisonShown& Shown, std::size_t Row) {
+  const std::size_t First = Row * MaxThreads;
+  return DescribeRatio(CellRange(Shown.LogsA, First, MaxThreads),
+                       CellRange(Shown.LogsB, First, MaxThreads), Shown.Result.Rows[Row].Test);
+}
+
+std::optional<Ratio> OverallShown(const ComparisonShown& Shown) {
+  return DescribeRatio(Shown.LogsA, Shown.LogsB, Shown.Result.Overall.Test);
+}
+
 std::string RatioText(const Ratio& Shown) {
   return FormatNumber("%.3f", Shown.Value);
 }

@@ -5,8 +5,24 @@
 #include "report/read/Sample.h"
 #include "report/stats/Comparison.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+// A comparison as every view draws it: the verdicts, and the runs' logs its
+// ratios are described from.
+struct ComparisonShown {
+  Comparison Result;
+  std::vector<RunLogs> LogsA, LogsB;
+};
+
+ComparisonShown CompareForShowing(const Sample& A, const Sample& B);
+
+// The ratio shown for one cell (Row x MaxThreads + NumThread - 1), one row,
+// or overall, with its interval; none when no cell is held by both sides.
+std::optional<Ratio> CellShown(const ComparisonShown& Shown, std::size_t Cell);
+std::optional<Ratio> RowShown(const ComparisonShown& Shown, std::size_t Row);
+std::optional<Ratio> OverallShown(const ComparisonShown& Shown);
 
 // "0.985"
 std::string RatioText(const Ratio& Shown);

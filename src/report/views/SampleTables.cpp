@@ -1,31 +1,24 @@
 #include "report/views/SampleTables.h"
 
 #include "report/read/Printable.h"
-#include "report/stats/Statistics.h"
+#include "report/views/SampleCells.h"
+#include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"
 
 #include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 std::string DescribeSample(const Sample& Runs, const char* Label) {
   std::string Text =
       std::string(Label) + Runs.Name + " (" + Plural(Runs.Runs.size(), "run") + ")\n";
   for (const auto& [Key, Value] : Runs.Machine)
-    if (Key == "cpu" || Key == "logical_cpus" || Key == "os" || Key == "kernel" ||
-        Key == "virtualisation" || Key == "lockbench")
+    if (IsHeadlineFact(Key))
       Text += "  " + Key + ": " + Value + "\n";
-  for (const std::string& Note : Runs.RunNotes)
-    if (Note.find("disturbed") != std::string::npos)
-      Text += "  " + Note + "\n";
-  for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
-    if (!Runs.Runs[Index].Complete)
-      Text += "  " + Runs.RunNames[Index] + ": " + Runs.Runs[Index].Stopped + "\n";
-  for (const std::string& Run : Runs.LeftOut)
-    Text += "  " + Run + "\n";
+  for (const SampleFact& Fact : RunFacts(Runs))
+    Text += "  " + Fact.Text + "\n";
   return Text;
 }
 
@@ -61,27 +54,20 @@ std::string FormatSampleSummary(const Sample& Runs) {
   Spreads += "\n";
 
   int Untrusted = 0;
-  for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+  const std::vector<MedianRow> Medians = SampleMedians(Runs);
+  for (std::size_t Row = 0; Row < Medians.size(); ++Row) {
     Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
     Spreads += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
-    std::vector<std::optional<double>> Medians;
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::vector<double> Values = CellValues(Runs, Row, NumThread);
-      const std::optional<double> Centre = Median(Values);
-      const std::optional<double> Spread = RelativeSpread(Values);
-      const bool TooWide = Spread && *Spread > SpreadLimit;
-      Untrusted += TooWide;
-      Medians.push_back(Centre);
-      Text += PadLeft(Centre ? FormatNumber("%.0f", *Centre) + (TooWide ? "*" : " ") : "- ", Width);
-      Spreads += PadLeft(Spread ? FormatNumber("%.1f", *Spread * 100) : "-", Width);
+    for (const MedianCell& Cell : Medians[Row]) {
+      Untrusted += Cell.Wide;
+      Text += PadLeft(
+          Cell.Centre ? FormatNumber("%.0f", *Cell.Centre) + (Cell.Wide ? "*" : " ") : "- ", Width);
+      Spreads += PadLeft(Cell.Spread ? FormatNumber("%.1f", *Cell.Spread * 100) : "-", Width);
     }
     Text += "  |";
-    for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread) {
-      const auto& One = Medians[0];
-      const auto& Many = Medians[NumThread - 1];
+    for (std::size_t Cell = 1; Cell < Medians[Row].size(); ++Cell)
       Text += PadLeft(
-          One && Many && *One > 0 ? FormatNumber("%.2f", *Many / (NumThread * *One)) : "-", 6);
-    }
+          Medians[Row][Cell].Factor ? FormatNumber("%.2f", *Medians[Row][Cell].Factor) : "-", 6);
     Text += "\n";
     Spreads += "\n";
   }

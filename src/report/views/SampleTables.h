@@ -5,9 +5,6 @@
 #include "report/read/Sample.h"
 #include <string>
 
-// A cell's spread above this is marked as too large to trust.
-constexpr double SpreadLimit = 0.05;
-
 std::string FormatSampleCsv(const Sample& Runs);
 std::string FormatSampleSummary(const Sample& Runs);
 
