@@ -10,13 +10,7 @@
 
 namespace {
 
-class HtmlPage : public Samples {
-protected:
-  std::string Page(const std::string& Name) {
-    std::ifstream Stream(Directory + "/" + Name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
-  }
-};
+using HtmlPage = Samples;
 
 // Nothing to run and nothing to fetch: no script, no source or link outside
 // the page (the SVG's namespaces are names, not fetches).
@@ -32,7 +26,7 @@ TEST_F(HtmlPage, SummaryOfARecordingWithItsFactsEscaped) {
   WriteFile("a/machine.txt", "cpu: <b>Example</b> & co\nlogical_cpus: 2\n");
   const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", Path});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  const std::string Html = Page("page.html");
+  const std::string Html = ReadBack("page.html");
   ExpectSelfContained(Html);
   EXPECT_NE(Html.find("&lt;b&gt;Example&lt;/b&gt; &amp; co"), std::string::npos);
   EXPECT_EQ(Html.find("<b>Example</b>"), std::string::npos);
@@ -44,7 +38,7 @@ TEST_F(HtmlPage, ComparisonWritesItsVerdictsOut) {
   const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", "--compare",
                                      Recording("a", 1.0, 7), Recording("b", 1.5, 7)});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  const std::string Html = Page("page.html");
+  const std::string Html = ReadBack("page.html");
   ExpectSelfContained(Html);
   // Coloured, and readable without colour.
   EXPECT_NE(Html.find("<td class=\"slower\">1.500 slower</td>"), std::string::npos) << Html;
@@ -67,7 +61,7 @@ TEST_F(HtmlPage, WithoutGnuplotThePageSaysSo) {
   Options.ExtraEnvironment = {"PATH=" + Directory};
   const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  EXPECT_NE(Page("page.html").find("No chart: gnuplot not found"), std::string::npos);
+  EXPECT_NE(ReadBack("page.html").find("No chart: gnuplot not found"), std::string::npos);
   EXPECT_NE(Result.Stderr.find("the page has no chart"), std::string::npos);
 }
 

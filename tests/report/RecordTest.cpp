@@ -199,9 +199,8 @@ protected:
     return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   }
 
-  std::string Read(const std::string& Name) {
-    std::ifstream Stream(Directory + "/rec/" + Name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+  std::string Read(const std::string& Name) const {
+    return ReadBack("rec/" + Name);
   }
 
   // A stand-in for lockbench: writes Report, then runs Then.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,11 +24,6 @@ protected:
               "run-3.txt: good: exit status 0, complete report\n"
               "run-4.txt: left out: signal 9, incomplete (BufferSize=512)\n");
     return Path;
-  }
-
-  std::string Read(const std::string& Name) {
-    std::ifstream Stream(Directory + "/" + Name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
   }
 };
 
@@ -52,7 +45,7 @@ TEST_F(ShakySample, EveryViewTellsTheRunsToWeighWithCare) {
   for (const View& Each : Views) {
     const ProgramResult Result = Tool(Each.Arguments);
     ASSERT_EQ(Result.ExitStatus, 0) << Each.Arguments[0] << ": " << Result.Stderr;
-    const std::string Text = Each.ToPage ? Read("page.html") : Result.Stdout;
+    const std::string Text = Each.ToPage ? ReadBack("page.html") : Result.Stdout;
     for (const char* Fact : Told)
       EXPECT_NE(Text.find(Fact), std::string::npos)
           << Each.Arguments[0] << " " << Each.Arguments[1] << " does not tell: " << Fact << "\n"

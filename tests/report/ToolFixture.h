@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,12 @@ protected:
     const std::string Path = Directory + "/" + Name;
     std::ofstream(Path, std::ios::binary) << Text;
     return Path;
+  }
+
+  // The whole of the file Name in the scratch directory, as the tool left it.
+  std::string ReadBack(const std::string& Name) const {
+    std::ifstream Stream(Directory + "/" + Name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
   }
 
   static ProgramResult Tool(std::vector<std::string> Arguments, const std::string& Stdin = "") {
