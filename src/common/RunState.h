@@ -1,6 +1,7 @@
 // State shared by the driver and every worker for the length of a run.
 #pragma once
 
+#include "common/Schedule.h"
 #include "platform/Platform.h"
 
 #include <atomic>
@@ -9,9 +10,6 @@
 // One counter of the shared buffer. Unsigned, so that even a schedule that
 // overran 32 bits would wrap instead of overflowing.
 using Counter = std::uint32_t;
-
-// The largest number of workers in one measurement.
-constexpr int MaxThreads = 8;
 
 struct RunParameterSet {
   std::int32_t PassCount;  // passes each worker makes

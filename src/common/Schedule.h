@@ -1,4 +1,5 @@
-// The fixed run: for each row, the buffer length and the passes per worker.
+// The fixed run's shape, shared by lockbench and the report tool: for each
+// row, the buffer length and the passes per worker.
 // Every row gives a worker the same number of increments; the rows differ in
 // how often the lock is taken and how much work is done while holding it.
 #pragma once
@@ -6,6 +7,10 @@
 #include <cstdint>
 
 constexpr int ScheduleRows = 9;
+
+// The largest number of workers in one measurement: each row is measured
+// with 1 to MaxThreads.
+constexpr int MaxThreads = 8;
 
 // Parallel lists, read at the same index, in run order.
 extern const std::int32_t ScheduleBufferSizes[ScheduleRows];

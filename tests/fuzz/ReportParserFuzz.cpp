@@ -7,7 +7,6 @@
 
 #include "../report/FormatReport.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <algorithm>
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const Sample One = SampleOf(Parsed, "a");
   FormatCsv(One);
   FormatSummary(One);
-  FormatComparison(One, One, false);
+  FormatComparison(One, One, CompareSamples(One, One), false);
   ChartScript(One, ChartTerminal("chart.svg"));
   return 0;
 }

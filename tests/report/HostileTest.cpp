@@ -188,8 +188,9 @@ done
 )SH"},
     {"ControlCharactersAreShownEscaped", R"SH(
 runs r 1 2; printf 'cpu: \033]2;owned\007\033[2Jred\n' >"$D/r/machine.txt"
+cp -r "$D/r" "$D/r2"
 "$T" >"$D/$(printf 'x\033[2Jy').txt"
-for command in "summary $D/r" "compare $D/r $D/r"; do
+for command in "summary $D/r" "compare $D/r $D/r2"; do
   "$R" $command >"$D/out" 2>"$D/err" || fail "$command: status $?"
   ! tr -d '\n' <"$D/out" | grep -q "$(printf '[\001-\010\013-\037\177]')" || fail "$command printed a control character"
   grep -q 'cpu: \\x1b\]2;owned\\x07' "$D/out" || fail "$command: the escaped cpu is missing"

@@ -68,7 +68,7 @@ TEST_F(Samples, MarkdownComparisonCarriesTheVerdicts) {
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   ExpectWellFormed(Result.Stdout);
   EXPECT_NE(Result.Stdout.find("**1.500** ["), std::string::npos) << Result.Stdout;
-  EXPECT_NE(Result.Stdout.find("slower\n"), std::string::npos);
+  EXPECT_NE(Result.Stdout.find("slower, machine and program\n"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("| 256 | 1.500 **slower** |"), std::string::npos) << Result.Stdout;
   EXPECT_EQ(Result.Stdout.find("Too few runs"), std::string::npos);
 }
@@ -79,7 +79,7 @@ TEST_F(Samples, MarkdownComparisonSaysWhatTheRunsAreTooFewFor) {
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   ExpectWellFormed(Result.Stdout);
   EXPECT_NE(Result.Stdout.find("not judged"), std::string::npos) << Result.Stdout;
-  EXPECT_NE(Result.Stdout.find("Too few runs for an overall verdict"), std::string::npos);
+  EXPECT_NE(Result.Stdout.find("Too few runs for a verdict"), std::string::npos);
   EXPECT_EQ(Result.Stdout.find("**slower**"), std::string::npos);
 }
 

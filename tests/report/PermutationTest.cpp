@@ -1,4 +1,4 @@
-// The permutation test over whole runs, and the family of verdicts built on it.
+// The max-T family over whole runs, and the comparison's verdicts built on it.
 #include "report/stats/Permutation.h"
 #include "report/stats/Comparison.h"
 
@@ -8,169 +8,95 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
 
-// Runs of one cell each, from their log values.
-std::vector<RunLogs> OneCell(const std::vector<double>& Logs) {
-  std::vector<RunLogs> Runs;
-  for (double Log : Logs)
-    Runs.push_back({Log});
-  return Runs;
+// One question from its scores, A's first.
+Question Scores(const std::vector<double>& Values) {
+  Question Asked;
+  Asked.Scores = Values;
+  return Asked;
 }
 
-// Ranks 1..8 split as 1 3 5 7 against 2 4 6 8: 24 of the 70 ways to choose
-// four of eight have a sum of 20 or more (the rank-sum table for 4 and 4).
-const std::vector<double> Odd = {4.01, 4.03, 4.05, 4.07};
-const std::vector<double> Even = {4.02, 4.04, 4.06, 4.08};
+// Wholly apart sides: only the observed labelling and, for equal sides, its
+// mirror reach the observed largest statistic. With 70 labellings of 4 and 4
+// the 5 % tail holds 3 of them, so a verdict; with 20 of 3 and 3 it holds one,
+// and the mirror alone fills it: no verdict is possible.
+TEST(Permutation, VerdictOnlyWhereTheTailCanHoldTheObserved) {
+  const FamilyResult Four =
+      TestFamily({Scores({4.00, 4.01, 4.02, 4.03, 5.00, 5.01, 5.02, 5.03})}, 4, 4, 0.05);
+  ASSERT_TRUE(Four.Reachable);
+  EXPECT_TRUE(Four.Answers[0].Differs);
+  EXPECT_GT(Four.Answers[0].Statistic, 0);
+  EXPECT_NEAR(Four.Answers[0].Estimate, 1.0, 1e-12);
 
-TEST(Permutation, CountsEveryLabellingExactly) {
-  const std::optional<ShiftTest> Test = TestShift(OneCell(Odd), OneCell(Even));
-  ASSERT_TRUE(Test);
-  EXPECT_DOUBLE_EQ(Test->PSlower, 24.0 / 70);
-  EXPECT_DOUBLE_EQ(Test->PFaster, 53.0 / 70); // sums of 20 or less: all but the 17 above 20
-  EXPECT_DOUBLE_EQ(Test->SmallestP, 1.0 / 70);
-  EXPECT_NEAR(Test->Estimate, 0.01, 1e-12);
+  const FamilyResult Three = TestFamily({Scores({4.0, 4.1, 4.2, 5.0, 5.1, 5.2})}, 3, 3, 0.05);
+  EXPECT_FALSE(Three.Reachable);
+  EXPECT_FALSE(Three.Answers[0].Differs);
+  EXPECT_FALSE(Three.Answers[0].Bounds);
 
-  // Wholly apart: only the observed labelling is as extreme.
-  const std::optional<ShiftTest> Apart =
-      TestShift(OneCell({4.00, 4.01, 4.02}), OneCell({4.10, 4.11, 4.12}));
-  ASSERT_TRUE(Apart);
-  EXPECT_DOUBLE_EQ(Apart->PSlower, 1.0 / 20);
-  EXPECT_DOUBLE_EQ(Apart->PFaster, 1.0);
+  EXPECT_EQ(RunsNeeded(0.05), 4u);
+  EXPECT_TRUE(CanReach(3, 5, 0.05));  // 56 labellings, no mirror: 2 in the tail
+  EXPECT_FALSE(CanReach(2, 4, 0.05)); // 15 labellings: none in the tail
+  EXPECT_FALSE(CanReach(0, 9, 0.05));
+  EXPECT_TRUE(CanReach(12, 12, 0.05)); // sampled labellings
 }
 
-// A run slower in one cell is slower in all: 72 cells that move together are
-// one piece of evidence, not 72.
-TEST(Permutation, RunsAreTheUnitNotCells) {
-  const auto Runs = [](const std::vector<double>& Factors) {
-    std::vector<RunLogs> Result;
-    for (double Factor : Factors) {
-      RunLogs Logs;
-      for (int Cell = 0; Cell < 72; ++Cell)
-        Logs.push_back(3 + 0.05 * Cell + Factor);
-      Result.push_back(Logs);
-    }
-    return Result;
-  };
-  const std::optional<ShiftTest> Test = TestShift(Runs(Odd), Runs(Even));
-  ASSERT_TRUE(Test);
-  EXPECT_DOUBLE_EQ(Test->PSlower, 24.0 / 70);
-  EXPECT_FALSE(ShiftInterval(Runs(Odd), Runs(Even), 0.05)->Low > 0);
+// Interleaved sides differ in nothing: 1 3 5 7 against 2 4 6 8.
+TEST(Permutation, InterleavedSidesGetNoVerdict) {
+  const FamilyResult Result =
+      TestFamily({Scores({4.01, 4.03, 4.05, 4.07, 4.02, 4.04, 4.06, 4.08})}, 4, 4, 0.05);
+  ASSERT_TRUE(Result.Reachable);
+  EXPECT_FALSE(Result.Answers[0].Differs);
+  ASSERT_TRUE(Result.Answers[0].Bounds);
+  EXPECT_LT(Result.Answers[0].Bounds->Low, 0);
+  EXPECT_GT(Result.Answers[0].Bounds->High, 0);
 }
 
-// One steady cell 10 % slower, one cell scattering by 40 % and no slower: the
-// steady cell decides, as its weight says.
-TEST(Permutation, SteadyCellsWeighMoreThanNoisyOnes) {
-  const double Jitter[] = {0, 0.004, -0.003, 0.002, -0.005};
-  const double NoisyA[] = {60, 140, 100, 80, 120}, NoisyB[] = {130, 70, 90, 125, 75};
-  std::vector<RunLogs> A, B;
-  for (int Run = 0; Run < 5; ++Run) {
-    A.push_back({std::log(100.0) + Jitter[Run], std::log(NoisyA[Run])});
-    B.push_back({std::log(110.0) + Jitter[(Run + 2) % 5], std::log(NoisyB[Run])});
+// A clear question and a question of pure noise judged together: the clear
+// one keeps its verdict, the noise gets none, and both intervals are
+// Estimate +- Critical x StdError with one Critical.
+TEST(Permutation, OneCriticalValueForTheFamily) {
+  const FamilyResult Result =
+      TestFamily({Scores({4.00, 4.01, 4.02, 4.01, 4.03, 4.50, 4.52, 4.51, 4.53, 4.50}),
+                  Scores({3.0, 3.4, 2.8, 3.1, 3.3, 3.2, 2.9, 3.35, 3.05, 3.0})},
+                 5, 5, 0.05);
+  ASSERT_TRUE(Result.Reachable);
+  EXPECT_TRUE(Result.Answers[0].Differs);
+  EXPECT_FALSE(Result.Answers[1].Differs);
+  for (const Answer& Said : Result.Answers) {
+    ASSERT_TRUE(Said.Bounds);
+    EXPECT_NEAR(Said.Bounds->High - Said.Estimate, Result.Critical * Said.StdError, 1e-12);
+    EXPECT_NEAR(Said.Estimate - Said.Bounds->Low, Result.Critical * Said.StdError, 1e-12);
   }
-  const std::optional<ShiftTest> Test = TestShift(A, B);
-  ASSERT_TRUE(Test);
-  EXPECT_DOUBLE_EQ(Test->PSlower, 1.0 / 252);
-  EXPECT_NEAR(Test->Estimate, std::log(1.1), 0.01);
-}
-
-// The interval holds every ratio the test does not reject: just outside
-// either bound, a one-sided test at 2.5 % rejects.
-TEST(Permutation, IntervalIsTheTestInverted) {
-  const std::vector<double> A = {4.60, 4.62, 4.59, 4.65, 4.61};
-  std::vector<double> B;
-  for (double Log : A)
-    B.push_back(Log + std::log(1.2) + (Log - 4.6) * 0.5);
-  const std::optional<Interval> Bounds = ShiftInterval(OneCell(A), OneCell(B), 0.05);
-  ASSERT_TRUE(Bounds);
-  const double Estimate = TestShift(OneCell(A), OneCell(B))->Estimate;
-  EXPECT_LT(Bounds->Low, Estimate);
-  EXPECT_GT(Bounds->High, Estimate);
-  EXPECT_GT(Bounds->Low, 0);
-  EXPECT_GT(TestShift(OneCell(A), OneCell(B), Bounds->Low + 1e-4)->PSlower, 0.025);
-  EXPECT_LE(TestShift(OneCell(A), OneCell(B), Bounds->Low - 1e-4)->PSlower, 0.025);
-  EXPECT_GT(TestShift(OneCell(A), OneCell(B), Bounds->High - 1e-4)->PFaster, 0.025);
-  EXPECT_LE(TestShift(OneCell(A), OneCell(B), Bounds->High + 1e-4)->PFaster, 0.025);
-  // Three runs a side cannot reject at 2.5 % a side: no interval at all.
-  EXPECT_FALSE(ShiftInterval(OneCell({4.0, 4.1, 4.2}), OneCell({5.0, 5.1, 5.2}), 0.05));
 }
 
 // Twelve runs a side have 2.7 million labellings: a fixed random set of them
-// stands in, the observed one counted once more, the same on every call.
+// stands in, the same on every call.
 TEST(Permutation, ManyRunsUseAFixedRandomSet) {
-  std::vector<double> A, B;
-  for (int Run = 0; Run < 12; ++Run) {
-    A.push_back(4 + 0.001 * Run);
-    B.push_back(5 + 0.001 * Run);
-  }
-  const std::optional<ShiftTest> Test = TestShift(OneCell(A), OneCell(B));
-  ASSERT_TRUE(Test);
-  EXPECT_DOUBLE_EQ(Test->PSlower, 1.0 / 20000);
-  EXPECT_DOUBLE_EQ(Test->SmallestP, 1.0 / 20000);
-  std::vector<double> Mixed = A;
-  for (std::size_t Run = 0; Run < Mixed.size(); Run += 2)
-    Mixed[Run] = 5 + 0.0005 * static_cast<double>(Run);
-  const ShiftTest First = *TestShift(OneCell(Mixed), OneCell(B));
-  const ShiftTest Second = *TestShift(OneCell(Mixed), OneCell(B));
-  EXPECT_EQ(First.PSlower, Second.PSlower);
-  EXPECT_GT(First.PSlower, 1.0 / 20000);
-}
-
-TEST(Permutation, NoTestWithoutACellHeldByBothSides) {
-  const double Gap = std::nan("");
-  EXPECT_FALSE(TestShift({{4.0, Gap}, {4.1, Gap}}, {{Gap, 5.0}, {Gap, 5.1}}));
-  EXPECT_FALSE(TestShift({}, OneCell({4.0, 4.1})));
-  EXPECT_TRUE(TestShift({{4.0, Gap}, {4.1, 4.2}}, {{Gap, 5.0}, {4.5, 5.1}}));
-}
-
-struct HolmCase {
-  const char* Name;
-  std::vector<double> Ps;
-  std::vector<bool> Significant;
-};
-
-const HolmCase HolmCases[] = {
-    // 0.01 <= 0.05/3; 0.03 > 0.05/2 stops the steps down.
-    {"StopsAtTheFirstFailure", {0.01, 0.04, 0.03}, {true, false, false}},
-    // Each step's limit grows: 0.05/3, 0.05/2, 0.05 (Bonferroni would keep one).
-    {"LimitsGrowStepByStep", {0.04, 0.001, 0.02}, {true, true, true}},
-    {"NoneBelowTheFirstLimit", {0.03, 0.04}, {false, false}},
-    {"Empty", {}, {}},
-};
-
-class HolmCorrection : public testing::TestWithParam<HolmCase> {};
-
-TEST_P(HolmCorrection, RejectsStepByStep) {
-  EXPECT_EQ(Holm(GetParam().Ps, 0.05), GetParam().Significant);
-}
-
-INSTANTIATE_TEST_SUITE_P(Permutation, HolmCorrection, testing::ValuesIn(HolmCases),
-                         [](const testing::TestParamInfo<HolmCase>& Info) {
-                           return Info.param.Name;
-                         });
-
-// The fewest runs a side: 2 / C(2n, n) must reach 5 % over the family's size.
-TEST(Permutation, RunsNeededPerKindOfVerdict) {
-  EXPECT_EQ(RunsNeeded(1), 4u);    // 2/70 <= 0.05; 2/20 is not
-  EXPECT_EQ(RunsNeeded(9), 6u);    // 2/924 <= 0.05/9; 2/252 is not
-  EXPECT_EQ(RunsNeeded(72), 7u);   // 2/3432 <= 0.05/72; 2/924 is not
-  EXPECT_TRUE(CanReach(3, 5, 1));  // 2/56
-  EXPECT_FALSE(CanReach(3, 4, 1)); // 2/35
-  EXPECT_FALSE(CanReach(0, 9, 1));
+  std::vector<double> Values;
+  for (int Run = 0; Run < 24; ++Run)
+    Values.push_back(4 + 0.01 * ((Run * 7) % 11) + (Run >= 12 && Run % 2 ? 0.02 : 0));
+  const FamilyResult First = TestFamily({Scores(Values)}, 12, 12, 0.05);
+  const FamilyResult Second = TestFamily({Scores(Values)}, 12, 12, 0.05);
+  ASSERT_TRUE(First.Reachable);
+  EXPECT_GT(First.Critical, 0);
+  EXPECT_EQ(First.Critical, Second.Critical);
+  EXPECT_EQ(First.Answers[0].Statistic, Second.Answers[0].Statistic);
 }
 
 // Samples of Runs complete runs whose cell (Row, NumThread) in run Run takes
 // Elapsed(Row, NumThread, Run) milliseconds.
-Sample Made(int Runs, const std::function<double(int, int, int)>& Elapsed) {
+Sample Made(int Runs, const std::function<double(int, int, int)>& Elapsed, int FirstRun = 0) {
   Sample Result;
-  for (int Run = 0; Run < Runs; ++Run) {
+  for (int Run = FirstRun; Run < FirstRun + Runs; ++Run) {
     Report Parsed;
     Parsed.Complete = true;
     for (int Row = 0; Row < ScheduleRows; ++Row) {
       ReportRow Line{ScheduleBufferSizes[Row], SchedulePassCounts[Row], {}};
-      for (int NumThread = 1; NumThread <= 8; ++NumThread)
+      for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
         Line.Elapsed.push_back(
             static_cast<std::uint32_t>(std::lround(Elapsed(Row, NumThread, Run))));
       Parsed.Rows.push_back(Line);
@@ -190,61 +116,179 @@ std::function<double(int, int, int)> Times(double Factor) {
   return [Factor](int Row, int NumThread, int Run) { return Factor * Steady(Row, NumThread, Run); };
 }
 
-std::size_t Count(const std::vector<Judgement>& Family, Verdict Said) {
-  std::size_t Result = 0;
-  for (const Judgement& Member : Family)
-    Result += Member.Said == Said;
-  return Result;
+// Five runs a side, B's other runs than A's.
+Comparison FiveAgainstFive(const std::function<double(int, int, int)>& A,
+                           const std::function<double(int, int, int)>& B) {
+  return CompareSamples(Made(5, A), Made(5, B, 5));
 }
 
-// Rows and cells are judged only where their family can reach a verdict.
-TEST(Verdicts, EachKindOnlyWithEnoughRuns) {
-  struct Case {
-    int Runs;
-    std::size_t SlowerRows, SlowerCells;
-  };
-  for (const Case Sized : {Case{5, 0, 0}, Case{6, 9, 0}, Case{7, 9, 72}}) {
-    const Comparison Result =
-        CompareSamples(Made(Sized.Runs, Times(1)), Made(Sized.Runs, Times(1.2)));
-    EXPECT_EQ(Result.Overall.Said, Verdict::Slower) << Sized.Runs;
-    EXPECT_EQ(Count(Result.Rows, Verdict::Slower), Sized.SlowerRows) << Sized.Runs;
-    EXPECT_EQ(Count(Result.Cells, Verdict::Slower), Sized.SlowerCells) << Sized.Runs;
-  }
-  const Comparison Three = CompareSamples(Made(3, Times(1)), Made(3, Times(2)));
-  EXPECT_EQ(Three.Overall.Said, Verdict::NotJudged);
-  EXPECT_FALSE(Three.OverallPossible);
+bool Spoke(const Judgement& Judged) {
+  return Judged.Said == Verdict::Faster || Judged.Said == Verdict::Slower;
 }
 
-// One row three times slower and one three times faster, the rest alike: the
-// overall test finds no difference, so no row or cell may speak, though each
-// of those rows alone would.
-TEST(Verdicts, RowsAndCellsWaitForTheOverallTest) {
+// A lock faster at short holds and slower at long ones: row 2 is 1.5 times
+// slower and row 6 takes 0.67 of the time, the rest alike. Their mean is near
+// 1, yet those rows and their cells get verdicts at 5 runs a side, and
+// nothing else does.
+TEST(Verdicts, RowsAndCellsSpeakWhereTheyDiffer) {
   const auto Mixed = [](int Row, int NumThread, int Run) {
-    return Steady(Row, NumThread, Run) * (Row == 0 ? 3 : Row == 1 ? 1.0 / 3 : 1);
+    return Steady(Row, NumThread, Run) * (Row == 2 ? 1.5 : Row == 6 ? 0.67 : 1);
   };
-  const Comparison Result = CompareSamples(Made(7, Times(1)), Made(7, Mixed));
-  EXPECT_EQ(Result.Overall.Said, Verdict::NoClearDifference);
-  EXPECT_EQ(Count(Result.Rows, Verdict::NotJudged), 9u);
-  EXPECT_EQ(Count(Result.Cells, Verdict::NotJudged), 72u);
-  ASSERT_TRUE(Result.Rows[0].Test);
-  EXPECT_LT(Result.Rows[0].Test->PSlower, 0.001);
+  const Comparison Result = FiveAgainstFive(Times(1), Mixed);
+  ASSERT_TRUE(Result.Possible);
+  for (int Row = 0; Row < ScheduleRows; ++Row) {
+    const Verdict Expected = Row == 2   ? Verdict::Slower
+                             : Row == 6 ? Verdict::Faster
+                                        : Verdict::NoClearDifference;
+    EXPECT_EQ(Result.Rows[Row].Said, Expected) << "row " << Row;
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+      EXPECT_EQ(Result.Cells[CellIndex(Row, NumThread)].Said, Expected)
+          << "row " << Row << ", " << NumThread << " threads";
+  }
 }
 
-// The gate: shown, not shown, or not judgeable, and a run cut short leaves
-// only the cells it lacks.
-TEST(Verdicts, GateJudgesOrSaysItCannot) {
-  std::string Why;
-  EXPECT_EQ(Gate(Made(5, Times(1)), Made(5, Times(1.2)), 10, &Why), GateResult::Regression);
-  EXPECT_EQ(Gate(Made(5, Times(1)), Made(5, Times(1.2)), 30, &Why), GateResult::Pass);
-  EXPECT_EQ(Gate(Made(5, Times(1)), Made(5, Times(1)), 0, &Why), GateResult::Pass);
-  EXPECT_EQ(Gate(Made(3, Times(1)), Made(3, Times(2)), 0, &Why), GateResult::CannotJudge);
-  EXPECT_EQ(Why, "the sides have 3 and 3 runs; a verdict needs 4 a side");
+// Every interval printed holds the ratio printed beside it, and leaves out 1
+// exactly where a verdict is given.
+TEST(Verdicts, IntervalsHoldTheirRatioAndMatchTheVerdict) {
+  const auto Mixed = [](int Row, int NumThread, int Run) {
+    return Steady(Row, NumThread, Run) * (Row == 2 ? 1.5 : 1) * (NumThread == 8 ? 1.03 : 1);
+  };
+  for (const Comparison& Result :
+       {FiveAgainstFive(Times(1), Mixed), FiveAgainstFive(Times(1), Times(1.01))}) {
+    std::vector<Judgement> All = Result.Cells;
+    All.insert(All.end(), Result.Rows.begin(), Result.Rows.end());
+    All.push_back(Result.Overall);
+    for (const Judgement& Judged : All) {
+      const std::optional<Ratio> Shown = RatioOf(Judged);
+      ASSERT_TRUE(Shown && Shown->Bounds);
+      EXPECT_LE(Shown->Bounds->Low, Shown->Value);
+      EXPECT_GE(Shown->Bounds->High, Shown->Value);
+      const bool LeavesOutOne = Shown->Bounds->Low > 1 || Shown->Bounds->High < 1;
+      EXPECT_EQ(Spoke(Judged), LeavesOutOne) << Shown->Value;
+    }
+  }
+}
 
-  Sample Cut = Made(5, Times(2));
-  Cut.Runs[0].Rows.resize(1);
-  Cut.Runs[0].Rows[0].Elapsed.resize(3);
-  Cut.Runs[0].Complete = false;
-  EXPECT_EQ(Gate(Made(5, Times(1)), Cut, 50, &Why), GateResult::Regression);
+// A run slower in one cell is slower in all: 72 cells that move together
+// are one piece of evidence, not 72. Runs alternate between a fast and a slow
+// machine state, interleaved between the sides: nothing may speak.
+TEST(Verdicts, RunsAreTheUnitNotCells) {
+  const auto Drifting = [](int Row, int NumThread, int Run) {
+    return Steady(Row, NumThread, 0) * (1 + 0.01 * Run);
+  };
+  Sample A, B;
+  const Sample All = Made(10, Drifting);
+  for (std::size_t Run = 0; Run < 10; ++Run)
+    (Run % 2 ? B : A).Runs.push_back(All.Runs[Run]);
+  const Comparison Result = CompareSamples(A, B);
+  EXPECT_EQ(Result.Overall.Said, Verdict::NoClearDifference);
+  for (const Judgement& Cell : Result.Cells)
+    EXPECT_FALSE(Spoke(Cell));
+}
+
+// The cell's logs over both sides' runs, A's first.
+Question CellQuestion(const Comparison& Result, std::size_t Cell) {
+  Question Asked;
+  for (const std::vector<RunLogs>* Side : {&Result.LogsA, &Result.LogsB})
+    for (const RunLogs& Run : *Side)
+      Asked.Scores.push_back(Run[Cell]);
+  return Asked;
+}
+
+// Row 0 four times slower, every other cell pure noise of the same program
+// (a partial null). A global test first and then each cell alone at 5 %
+// controls the error only where nothing differs: here the global test always
+// passes on to the cells, and the equal rows get false verdicts most of the
+// time. The family gives them at most about one time in twenty.
+TEST(Verdicts, FalseVerdictsStayRareWhereOneRowDiffers) {
+  std::mt19937_64 Random(7);
+  std::normal_distribution<double> Noise(0, 0.05);
+  constexpr int Trials = 200;
+  int FamilyFalse = 0, GlobalThenEachFalse = 0;
+  for (int Trial = 0; Trial < Trials; ++Trial) {
+    std::vector<double> Factor(10 * ScheduleCells);
+    for (double& Value : Factor)
+      Value = std::exp(Noise(Random));
+    const auto Noisy = [&Factor](double Slower) {
+      return [&Factor, Slower](int Row, int NumThread, int Run) {
+        return Steady(Row, NumThread, 0) * Factor[Run * ScheduleCells + CellIndex(Row, NumThread)] *
+               (Row == 0 ? Slower : 1);
+      };
+    };
+    const Comparison Result = FiveAgainstFive(Noisy(1), Noisy(4));
+    std::vector<Question> Cells;
+    for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell)
+      Cells.push_back(CellQuestion(Result, Cell));
+    const FamilyResult Global = TestFamily(Cells, 5, 5, 0.05);
+    bool GlobalDiffers = false;
+    for (const Answer& Said : Global.Answers)
+      GlobalDiffers = GlobalDiffers || Said.Differs;
+    bool False = false, EachFalse = false;
+    for (int Row = 1; Row < ScheduleRows; ++Row) {
+      False = False || Spoke(Result.Rows[Row]);
+      for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+        const std::size_t Cell = CellIndex(Row, NumThread);
+        False = False || Spoke(Result.Cells[Cell]);
+        EachFalse = EachFalse || TestFamily({Cells[Cell]}, 5, 5, 0.05).Answers[0].Differs;
+      }
+    }
+    FamilyFalse += False;
+    GlobalThenEachFalse += GlobalDiffers && EachFalse;
+  }
+  EXPECT_LE(FamilyFalse, Trials * 0.08);
+  EXPECT_GE(GlobalThenEachFalse, Trials / 2);
+}
+
+struct GateCase {
+  const char* Name;
+  double BFactor;
+  double Percent;
+  int CutRuns; // of B's five, cut after their first row
+  GateResult Expected;
+};
+
+const GateCase GateCases[] = {
+    {"SlowerThanAllowed", 1.2, 10, 0, GateResult::Regression},
+    {"SlowerWithinAllowance", 1.2, 30, 0, GateResult::Pass},
+    {"Unchanged", 1, 0, 0, GateResult::Pass},
+    // Judged on B's whole runs, the cut one named.
+    {"OneRunCutLeftOut", 1.2, 10, 1, GateResult::Regression},
+    // A regression beyond the first row could hide in the cells the cut
+    // runs lack: never a pass.
+    {"EveryRunCut", 1, 0, 5, GateResult::CannotJudge},
+};
+
+class Gating : public testing::TestWithParam<GateCase> {};
+
+TEST_P(Gating, JudgesOrSaysWhyNot) {
+  const GateCase& Case = GetParam();
+  Sample B = Made(5, Times(Case.BFactor), 5);
+  for (int Run = 0; Run < Case.CutRuns; ++Run) {
+    B.Runs[Run].Rows.resize(1);
+    B.Runs[Run].Complete = false;
+  }
+  const Comparison Result = CompareSamples(Made(5, Times(1)), B);
+  std::string Why;
+  EXPECT_EQ(Gate(Result, Case.Percent, &Why), Case.Expected) << Why;
+  if (Case.CutRuns > 0 && Case.CutRuns < 5) {
+    ASSERT_EQ(Result.LeftOut.size(), static_cast<std::size_t>(Case.CutRuns));
+    EXPECT_EQ(Result.LeftOut[0], "B: run-6.txt: cut short, so not compared");
+    EXPECT_EQ(Result.RunsB, 5u - Case.CutRuns);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, Gating, testing::ValuesIn(GateCases),
+                         [](const testing::TestParamInfo<GateCase>& Info) {
+                           return Info.param.Name;
+                         });
+
+TEST(Verdicts, TooFewRunsCannotJudge) {
+  const Comparison Three = CompareSamples(Made(3, Times(1)), Made(3, Times(2), 3));
+  EXPECT_FALSE(Three.Possible);
+  EXPECT_EQ(Three.Overall.Said, Verdict::NotJudged);
+  std::string Why;
+  EXPECT_EQ(Gate(Three, 0, &Why), GateResult::CannotJudge);
+  EXPECT_EQ(Why, "the sides have 3 and 3 runs compared; a verdict needs 4 a side");
 }
 
 } // namespace

@@ -47,9 +47,14 @@ TEST_P(RegressionGate, ExitStatusFollowsTheOverallTest) {
   EXPECT_NE(Result.Stdout.find("\noverall, every cell weighted by how steady it is: "),
             std::string::npos)
       << Result.Stdout;
-  EXPECT_NE(Result.Stdout.find(std::string(", ") + Case.Verdict + " (5 runs and 5 runs)\n"),
+  // Two recordings made apart: the verdict is of machine and program.
+  EXPECT_NE(Result.Stdout.find(std::string(", ") + Case.Verdict +
+                               ", machine and program (5 runs and 5 runs)\n"),
             std::string::npos)
       << Result.Stdout;
+  EXPECT_NE(Result.Stderr.find("compare --fail-above: the sides were not recorded together"),
+            std::string::npos)
+      << Result.Stderr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compare, RegressionGate, testing::ValuesIn(GateCases),
@@ -62,7 +67,7 @@ TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   // BufferSize 256 with one thread: the geometric means of seven runs.
   EXPECT_NE(
-      Result.Stdout.find("        256   1     1011     1517   1.500    [1.487, 1.513]  slower\n"),
+      Result.Stdout.find("        256   1     1011     1517   1.500    [1.490, 1.510]  slower\n"),
       std::string::npos)
       << Result.Stdout;
   EXPECT_NE(Result.Stdout.find("        256 row          weighted   1.500"), std::string::npos);
@@ -71,20 +76,25 @@ TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
   EXPECT_NE(Result.Stdout.find("  cpu: Example a | Example b\n"), std::string::npos);
 }
 
-// Five runs a side support an overall verdict but not row or cell verdicts:
-// the output says so and how many runs to add.
+// Four runs a side support an overall verdict, and rows and cells only once
+// it has one: without it the output says how many runs to add.
 TEST_F(Samples, CompareSaysWhatTheRunsAreTooFewFor) {
-  const ProgramResult Result = Tool({"compare", Recording("a", 1.0, 5), Recording("b", 1.5, 5)});
-  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  EXPECT_NE(Result.Stdout.find("Too few runs for row verdicts: it needs 6 runs a side; A has 5, "
-                               "B 5 (add 1 to the smaller side).\n"
-                               "Too few runs for cell verdicts: it needs 7 runs a side; A has 5, "
-                               "B 5 (add 2 to the smaller side).\n"),
+  const ProgramResult Same = Tool({"compare", Recording("a", 1.0, 4), Recording("b", 1.0, 4)});
+  ASSERT_EQ(Same.ExitStatus, 0) << Same.Stderr;
+  EXPECT_NE(Same.Stdout.find("Too few runs for verdicts on rows and cells without an overall "
+                             "one: they need 5 runs a side; A has 4, B 4 (add 1 to the smaller "
+                             "side).\n"),
             std::string::npos)
-      << Result.Stdout;
-  EXPECT_EQ(Result.Stdout.find("cells: "), std::string::npos);
-  EXPECT_NE(Result.Stdout.find("        256   1     1010     1515   1.500"), std::string::npos);
-  EXPECT_NE(Result.Stdout.find(", slower (5 runs and 5 runs)\n"), std::string::npos);
+      << Same.Stdout;
+  EXPECT_NE(Same.Stdout.find(", no clear difference, machine and program (4 runs and 4 runs)\n"),
+            std::string::npos);
+  EXPECT_NE(Same.Stdout.find("        256 row          weighted   1.000                 -  -\n"),
+            std::string::npos);
+
+  const ProgramResult Slower = Tool({"compare", Recording("c", 1.0, 4), Recording("d", 1.5, 4)});
+  ASSERT_EQ(Slower.ExitStatus, 0) << Slower.Stderr;
+  EXPECT_EQ(Slower.Stdout.find("Too few runs"), std::string::npos) << Slower.Stdout;
+  EXPECT_NE(Slower.Stdout.find("cells: 0 faster, 72 slower\n"), std::string::npos);
 }
 
 // Files named with -a and -b are the same sample as their directory.
@@ -105,25 +115,40 @@ TEST_F(Samples, GateThatCannotJudgeSaysSo) {
   const ProgramResult One =
       Tool({"compare", "--fail-above", "1", Recording("a", 1.0, 1), Recording("b", 2.0, 5)});
   EXPECT_EQ(One.ExitStatus, 3);
-  EXPECT_NE(One.Stdout.find("Too few runs for an overall verdict: it needs 4 runs a side; A has "
-                            "1, B 5 (add 3 to the smaller side).\n"),
+  EXPECT_NE(One.Stdout.find("Too few runs for a verdict: they need 4 runs a side; A has 1, B 5 "
+                            "(add 3 to the smaller side).\n"),
             std::string::npos)
       << One.Stdout;
   EXPECT_NE(One.Stdout.find("        256   1     1010     2020   2.000                 -  -\n"),
             std::string::npos)
       << One.Stdout;
-  EXPECT_EQ(One.Stderr, "lockbench-report: compare --fail-above: cannot judge a regression: the "
-                        "sides have 1 and 5 runs; a verdict needs 4 a side\n");
+  EXPECT_NE(One.Stderr.find("lockbench-report: compare --fail-above: cannot judge a regression: "
+                            "the sides have 1 and 5 runs compared; a verdict needs 4 a side\n"),
+            std::string::npos)
+      << One.Stderr;
 
   const ProgramResult Three =
       Tool({"compare", "--fail-above", "0", Recording("c", 1.0, 3), Recording("d", 2.0, 3)});
   EXPECT_EQ(Three.ExitStatus, 3) << Three.Stderr;
 
-  // B twice as slow, one of its runs cut in the first row: still judged.
+  // B twice as slow, one of its runs cut in the first row: judged on its
+  // whole runs, the cut one named.
   const std::string Cut = Recording("cut", 2.0, 5);
   WriteFile("cut/run-5.txt", ScaledReport(2.0, 4, 1).substr(0, 60));
   const ProgramResult Judged = Tool({"compare", "--fail-above", "50", Recording("e", 1.0, 5), Cut});
   EXPECT_EQ(Judged.ExitStatus, 1) << Judged.Stdout << Judged.Stderr;
+  EXPECT_NE(Judged.Stderr.find("judged without B: run-5.txt: cut short, so not compared\n"),
+            std::string::npos)
+      << Judged.Stderr;
+
+  // Every run of B cut after its first row, and the same in it: the cells
+  // they lack could hold a regression, so the gate never passes.
+  const std::string Short = Recording("short", 1.0, 5);
+  for (int Run = 1; Run <= 5; ++Run)
+    WriteFile("short/run-" + std::to_string(Run) + ".txt", ScaledReport(1.0, Run - 1, 1));
+  const ProgramResult Gated = Tool({"compare", "--fail-above", "0", Recording("f", 1.0, 5), Short});
+  EXPECT_EQ(Gated.ExitStatus, 3) << Gated.Stdout << Gated.Stderr;
+  EXPECT_NE(Gated.Stderr.find("a side has no whole run"), std::string::npos) << Gated.Stderr;
 }
 
 // Medians over the runs that hold each cell (a run that stopped early lends

@@ -83,7 +83,8 @@ TEST(FormatComparison, RatiosMeansAndMissingCells) {
       MakeReport({{100, 100, 100, 100, 100, 100, 100, 100}, {10, 10}}, false, "A stopped");
   const Report B =
       MakeReport({{200, 50, 400, 25, 100, 100, 100, 100}, {20, 0, 7}}, false, "B stopped");
-  const std::string Text = FormatComparison(SampleOf(A, "a.txt"), SampleOf(B, "b.txt"), false);
+  const Sample SideA = SampleOf(A, "a.txt"), SideB = SampleOf(B, "b.txt");
+  const std::string Text = FormatComparison(SideA, SideB, CompareSamples(SideA, SideB), false);
   EXPECT_NE(Text.find("A: a.txt\nB: b.txt\n"), std::string::npos) << Text;
   // Row 256: 2 x 0.5 x 4 x 0.25 x 1 x 1 x 1 x 1 has a geometric mean of 1.
   EXPECT_NE(Text.find("        256    2.000    0.500    4.000    0.250    1.000    1.000    1.000  "

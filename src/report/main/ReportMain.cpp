@@ -12,6 +12,7 @@
 #include "report/views/Chart.h"
 #include "report/views/Html.h"
 #include "report/views/Markdown.h"
+#include "report/views/RatioText.h"
 #include "report/views/Views.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ const char* const Usage =
     "  summary [SAMPLE]            milliseconds per BufferSize and thread count (medians and\n"
     "                              their spread for several runs), with contention factors\n"
     "  compare A B                 B's milliseconds over A's per cell, row and overall; with\n"
-    "                              several runs a side, 95 % intervals and calibrated verdicts\n"
+    "                              several runs a side, intervals and calibrated verdicts\n"
     "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "  markdown [SAMPLE]           the summary (or with --compare A B, the comparison) as\n"
@@ -94,19 +95,26 @@ const Command Commands[] = {
      "name each with -a (side A) or -b (side B); DIR, a recording of programs taking\n"
      "turns, compares its first program (A) with its second (B). Per BufferSize and\n"
      "thread count: B's milliseconds over A's (geometric means over the runs; below 1:\n"
-     "B took less time) with a 95 % interval; per row and overall, the ratio with each\n"
+     "B took less time) with its interval; per row and overall, the ratio with each\n"
      "cell weighted by how steady it is over all runs. Runs are the unit: every test\n"
      "and interval permutes whole runs between the sides. Verdicts (faster, slower, no\n"
-     "clear difference) are calibrated as a family: the overall test at 5 % (it needs 4\n"
-     "runs a side), then rows (6 a side) and cells (7 a side) under Holm's correction,\n"
-     "only once the overall test has found a difference. The output says which verdicts\n"
-     "the runs are too few for, and how many to add. A cell missing from either side is\n"
-     "shown as missing; a cell of 0 ms has no ratio (n/a). Two single files give the\n"
-     "plain table of ratios.\n"
-     "--fail-above PCT: a regression gate at the verdicts' level. Exit status 1 when B is\n"
-     "shown slower than A by more than PCT % (PCT from 0 to 1000); 0 when the runs could\n"
-     "have shown it and did not; 3 when they cannot judge (too few runs: 4 a side are\n"
-     "needed, or no cell held by both sides), with one line on standard error saying why.\n"
+     "clear difference) share one 5 %: the overall ratio is tested alone at 4 % (it\n"
+     "needs 4 runs a side), the 9 rows and 72 cells together at 1 % by max-T (5 a\n"
+     "side), or at the whole 5 % once the overall ratio has a verdict. Each interval\n"
+     "is at its verdict's level (96 %; 99 % or 95 % together), and a ratio gets a\n"
+     "verdict exactly where its interval leaves out 1. The output says which verdicts\n"
+     "the runs are too few for, and how many to add. When the sides are not two\n"
+     "programs of one recording, taking turns, the overall line says it compares\n"
+     "machine and program, with when each side was recorded. A cell missing from\n"
+     "either side is shown as missing; a cell of 0 ms has no ratio (n/a). Two single\n"
+     "files give the plain table of ratios. A run file named twice, or on both sides,\n"
+     "is refused (exit status 2).\n"
+     "--fail-above PCT: a regression gate on the overall verdict. Exit status 1 when B\n"
+     "is shown slower than A by more than PCT % (PCT from 0 to 1000); 0 when the runs\n"
+     "could have shown it and did not; 3 when they cannot judge (too few runs: 4 a\n"
+     "side are needed; a side without a whole run; no cell held by both sides), with\n"
+     "one line on standard error saying why. Runs cut short are left out when both\n"
+     "sides have whole runs, and standard error names them.\n"
      "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
      "BufferSize, with a bar over each interval.\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
@@ -207,7 +215,7 @@ bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::str
   } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
     return false;
   }
-  if (std::string Why; !SameSchedule(A, B, &Why)) {
+  if (std::string Why; RunReadTwice({&A, &B}, &Why) || !SameSchedule(A, B, &Why)) {
     std::fprintf(stderr, "lockbench-report: compare: %s\n", Why.c_str());
     return false;
   }
@@ -219,15 +227,22 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
   Sample A, B;
   if (!ReadSides(SideA, SideB, &A, &B))
     return Failure;
+  const Comparison Result = CompareSamples(A, B);
   if (!Output.empty())
-    if (const int Status = Draw(ComparisonChartScript(A, B, ChartTerminal(Output)), Output);
+    if (const int Status = Draw(
+            ComparisonChartScript(Result, RowCount(A), RowCount(B), ChartTerminal(Output)), Output);
         Status != Success)
       return Status;
-  const int Written = WriteOutput(FormatComparison(A, B, FailAbove.has_value()));
+  const int Written = WriteOutput(FormatComparison(A, B, Result, FailAbove.has_value()));
   if (Written != Success || !FailAbove)
     return Written;
+  for (const std::string& Line : Result.LeftOut)
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: judged without %s\n",
+                 Line.c_str());
+  if (const std::string Drift = DriftNote(A, B); !Drift.empty())
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: %s\n", Drift.c_str());
   std::string Why;
-  switch (Gate(A, B, *FailAbove, &Why)) {
+  switch (Gate(Result, *FailAbove, &Why)) {
   case GateResult::Regression:
     std::fprintf(stderr, "lockbench-report: B is slower than A by more than %g %%\n", *FailAbove);
     return Regression;
@@ -307,15 +322,18 @@ int WriteHtml(const Sample* A, const Sample* B, const std::string& Output) {
   std::string Note;
   int Status = Success;
   const std::string Terminal = "svg size 900,560 background '#ffffff'";
-  const std::string Chart = InlineChart(B != nullptr ? ComparisonChartScript(*A, *B, Terminal)
-                                                     : ChartScript(*A, Terminal),
-                                        Output, &Note, &Status);
+  const std::optional<Comparison> Result =
+      B != nullptr ? std::optional<Comparison>(CompareSamples(*A, *B)) : std::nullopt;
+  const std::string Chart =
+      InlineChart(Result ? ComparisonChartScript(*Result, RowCount(*A), RowCount(*B), Terminal)
+                         : ChartScript(*A, Terminal),
+                  Output, &Note, &Status);
   if (Status != Success)
     return Status;
   if (Chart.empty())
     std::fprintf(stderr, "lockbench-report: html: the page has no chart: %s\n", Note.c_str());
-  return WritePage(Output, B != nullptr ? HtmlComparisonPage(*A, *B, Chart, Note)
-                                        : HtmlSummaryPage(*A, Chart, Note));
+  return WritePage(Output, Result ? HtmlComparisonPage(*A, *B, *Result, Chart, Note)
+                                  : HtmlSummaryPage(*A, Chart, Note));
 }
 
 // What a reading command was given.
@@ -390,7 +408,8 @@ int RunCompare(const std::string& Name, Options Given) {
     Sample A, B;
     if (!ReadSides(SideA, SideB, &A, &B))
       return Failure;
-    return Name == "html" ? WriteHtml(&A, &B, Given.Output) : WriteOutput(MarkdownComparison(A, B));
+    return Name == "html" ? WriteHtml(&A, &B, Given.Output)
+                          : WriteOutput(MarkdownComparison(A, B, CompareSamples(A, B)));
   }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
     return UsageError("compare: the chart's file must end in .svg or .png");
@@ -414,6 +433,10 @@ int RunView(const std::string& Name, Options Given) {
   Sample Runs;
   if (!ReadSample(Files, &Runs))
     return Failure;
+  if (std::string Why; RunReadTwice({&Runs}, &Why)) {
+    std::fprintf(stderr, "lockbench-report: %s: %s\n", Name.c_str(), Why.c_str());
+    return Failure;
+  }
   if (Name == "summary")
     return WriteOutput(FormatSummary(Runs));
   if (Name == "markdown")

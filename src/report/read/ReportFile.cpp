@@ -1,6 +1,5 @@
 #include "report/read/ReportFile.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <cstdio>

@@ -182,22 +182,32 @@ bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* 
   return true;
 }
 
+// Where a directory's runs were recorded: the recording, and the program's
+// folder in it.
+struct Origin {
+  std::string Recording, ProgramFolder;
+};
+
 // The recording's facts and notes: its own, or its parent's for a program's
 // folder.
-bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::string* NotePrefix) {
+bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::string* NotePrefix,
+                        Origin* From) {
   std::error_code Error;
   std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
   if (Here.filename().empty())
     Here = Here.parent_path();
+  const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Here, Error);
   if (!std::filesystem::exists(Here / "machine.txt", Error)) {
     bool Found = false;
     if (!ReadParentFacts(Here, Result, &Found))
       return false;
     if (Found) {
       *NotePrefix = Printable(Here.filename().string()) + "/";
+      *From = {Resolved.parent_path().string(), Here.filename().string()};
       return true;
     }
   }
+  *From = {Resolved.string(), ""};
   return Facts(Here / "machine.txt", &Result->Machine) &&
          SideFileLines(Here / "runs.txt", &Result->RunNotes);
 }
@@ -265,7 +275,7 @@ bool ListRuns(const std::string& Directory,
   return true;
 }
 
-bool ReadDirectory(const std::string& Directory, Sample* Result) {
+bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   std::vector<std::pair<unsigned long, std::string>> Runs;
   if (!ListRuns(Directory, &Runs))
     return false;
@@ -280,7 +290,7 @@ bool ReadDirectory(const std::string& Directory, Sample* Result) {
     return false;
   }
   std::string NotePrefix;
-  if (!ReadRecordingFacts(Directory, Result, &NotePrefix))
+  if (!ReadRecordingFacts(Directory, Result, &NotePrefix, From))
     return false;
   const bool OutcomesNoted = NotesOutcomes(*Result);
   const std::size_t Before = Result->Runs.size();
@@ -306,6 +316,7 @@ bool ReadDirectory(const std::string& Directory, Sample* Result) {
       return false;
     Result->Runs.push_back(Parsed);
     Result->RunNames.push_back(Printable(Run.second));
+    Result->RunPaths.push_back(Path);
   }
   if (Result->Runs.size() == Before) {
     Complain(Directory, "no good run to read: every run was left out");
@@ -364,20 +375,50 @@ bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
   return true;
 }
 
+bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why) {
+  std::vector<const std::string*> Paths;
+  for (const Sample* Side : Samples)
+    for (const std::string& Path : Side->RunPaths)
+      if (Path != "-")
+        Paths.push_back(&Path);
+  for (std::size_t First = 0; First < Paths.size(); ++First)
+    for (std::size_t Second = First + 1; Second < Paths.size(); ++Second) {
+      std::error_code Error;
+      if (std::filesystem::equivalent(*Paths[First], *Paths[Second], Error)) {
+        *Why = Printable(*Paths[First]) + " and " + Printable(*Paths[Second]) +
+               " are the same file: each run counts once, so name it once";
+        return true;
+      }
+    }
+  return false;
+}
+
+bool RecordedTogether(const Sample& A, const Sample& B) {
+  return !A.Recording.empty() && A.Recording == B.Recording && !A.ProgramFolder.empty() &&
+         !B.ProgramFolder.empty() && A.ProgramFolder != B.ProgramFolder;
+}
+
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
-  for (const std::string& Path : Paths) {
+  for (std::size_t Index = 0; Index < Paths.size(); ++Index) {
+    const std::string& Path = Paths[Index];
     std::error_code Error;
     const std::string Name = Path == "-" ? "<stdin>" : Path;
+    Origin From;
     if (Path != "-" && std::filesystem::is_directory(Path, Error)) {
-      if (!ReadDirectory(Path, Result))
+      if (!ReadDirectory(Path, Result, &From))
         return false;
+      if (Index == 0)
+        Result->Recording = From.Recording, Result->ProgramFolder = From.ProgramFolder;
     } else {
       Report Parsed;
       if (!ReadNamedReport(Path, Name, &Parsed))
         return false;
       Result->Runs.push_back(Parsed);
       Result->RunNames.push_back(Printable(Name));
+      Result->RunPaths.push_back(Path);
     }
+    if (From.Recording != Result->Recording || From.ProgramFolder != Result->ProgramFolder)
+      Result->Recording.clear(), Result->ProgramFolder.clear();
     Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
   }
   return true;

@@ -13,6 +13,7 @@
 struct Sample {
   std::string Name;                  // as shown: the directory, or the file(s)
   std::vector<std::string> RunNames; // one per run, as shown
+  std::vector<std::string> RunPaths; // one per run, as opened ("-": standard input)
   std::vector<Report> Runs;
   // From a recording's machine.txt ("key: value" lines), in file order.
   std::vector<std::pair<std::string, std::string>> Machine;
@@ -21,7 +22,17 @@ struct Sample {
   std::vector<std::string> RunNotes;
   // Runs of a recording not read, each "run-<n>.txt: left out: why".
   std::vector<std::string> LeftOut;
+  // The recording every run comes from (its directory, links resolved), and
+  // the program's folder in it for a recording of several programs; both
+  // empty when some run is a file named alone or the runs come from several
+  // recordings.
+  std::string Recording, ProgramFolder;
 };
+
+// Whether A and B are two programs of one recording, their runs taking turns:
+// then the machine drifted alike for both, and only then does a difference
+// belong to the programs alone.
+bool RecordedTogether(const Sample& A, const Sample& B);
 
 // A sample of the one report Parsed, named Name, as if read alone.
 Sample SampleOf(const Report& Parsed, const std::string& Name);
@@ -38,6 +49,11 @@ std::size_t RowCount(const Sample& Runs);
 // its numbering and names that only look like a run's. On failure says why on
 // standard error and returns false. Names and facts are kept Printable.
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
+
+// Whether some run file is read twice among Samples (named twice, through a
+// link, or on both sides of a comparison): it would count as two runs. Why
+// names both.
+bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why);
 
 // Whether Path is a recording of several programs taking turns.
 bool IsRecordingOfPrograms(const std::string& Path);

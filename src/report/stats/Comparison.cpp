@@ -2,47 +2,104 @@
 
 #include "report/stats/Statistics.h"
 
-#include "common/RunState.h"
-#include "common/Schedule.h"
-
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
-constexpr std::size_t CellsPerRow = MaxThreads;
-
-double TwoSided(const ShiftTest& Test) {
-  return std::min(1.0, 2 * std::min(Test.PSlower, Test.PFaster));
+// The runs of a side that are compared: the whole ones, unless a side has
+// none, and then every run, so that cut reports still show what they share.
+std::vector<std::size_t> RunsCompared(const Sample& Side, bool WholeOnly) {
+  std::vector<std::size_t> Runs;
+  for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run)
+    if (!WholeOnly || Side.Runs[Run].Complete)
+      Runs.push_back(Run);
+  return Runs;
 }
 
-Verdict Direction(const ShiftTest& Test) {
-  return Test.PSlower <= Test.PFaster ? Verdict::Slower : Verdict::Faster;
+bool HasWholeRun(const Sample& Side) {
+  return std::any_of(Side.Runs.begin(), Side.Runs.end(),
+                     [](const Report& Run) { return Run.Complete; });
 }
 
-// Tests Groups of Size cells each, under Holm's correction: verdicts only
-// where the family can reach one; the rest say no clear difference.
-std::vector<Judgement> JudgeFamily(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                   std::size_t Groups, std::size_t Size, bool Reachable) {
-  std::vector<Judgement> Family(Groups);
-  std::vector<double> Ps;
-  std::vector<std::size_t> Tested;
-  for (std::size_t Group = 0; Group < Groups; ++Group) {
-    Family[Group].Test =
-        TestShift(CellRange(A, Group * Size, Size), CellRange(B, Group * Size, Size));
-    if (!Family[Group].Test)
+// Elapsed is the difference of two clock readings each truncated to whole
+// milliseconds: its rounding has variance 1/6 ms^2, in logs 1/(6 ms^2).
+double RoundingVariance(double MeanLog) {
+  const double Milliseconds = std::exp(MeanLog);
+  return 1 / (6 * Milliseconds * Milliseconds);
+}
+
+// The cells every compared run holds, each with its weight (one over its
+// variance over all runs compared, labels unseen) and its rounding variance.
+struct CellWeights {
+  std::vector<std::size_t> Cells;
+  std::vector<double> Weights, Floors;
+};
+
+CellWeights WeighCells(const std::vector<const RunLogs*>& Runs) {
+  CellWeights Result;
+  const double Count = static_cast<double>(Runs.size());
+  for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
+    double Sum = 0;
+    bool Held = true;
+    for (const RunLogs* Run : Runs) {
+      Held = Held && std::isfinite((*Run)[Cell]);
+      Sum += (*Run)[Cell];
+    }
+    if (!Held)
       continue;
-    Ps.push_back(TwoSided(*Family[Group].Test));
-    Tested.push_back(Group);
+    const double Mean = Sum / Count;
+    double Squares = 0;
+    for (const RunLogs* Run : Runs)
+      Squares += ((*Run)[Cell] - Mean) * ((*Run)[Cell] - Mean);
+    const double Floor = RoundingVariance(Mean);
+    Result.Cells.push_back(Cell);
+    Result.Floors.push_back(Floor);
+    Result.Weights.push_back(1 / ((Count > 1 ? Squares / (Count - 1) : 0) + Floor));
   }
-  if (!Reachable)
-    return Family;
-  const std::vector<bool> Significant = Holm(Ps, VerdictLevel);
-  for (std::size_t Index = 0; Index < Tested.size(); ++Index) {
-    Judgement& Member = Family[Tested[Index]];
-    Member.Said = Significant[Index] ? Direction(*Member.Test) : Verdict::NoClearDifference;
+  return Result;
+}
+
+// The question of a set of cells (given by their places in Weighed): each
+// run's weighted mean of their logs.
+Question Ask(const std::vector<const RunLogs*>& Runs, const CellWeights& Weighed,
+             const std::vector<std::size_t>& Places) {
+  double Total = 0;
+  for (std::size_t Place : Places)
+    Total += Weighed.Weights[Place];
+  Question Asked;
+  for (std::size_t Place : Places) {
+    const double Share = Weighed.Weights[Place] / Total;
+    Asked.Floor += Share * Share * Weighed.Floors[Place];
   }
-  return Family;
+  for (const RunLogs* Run : Runs) {
+    double Score = 0;
+    for (std::size_t Place : Places)
+      Score += Weighed.Weights[Place] / Total * (*Run)[Weighed.Cells[Place]];
+    Asked.Scores.push_back(Score);
+  }
+  return Asked;
+}
+
+Judgement Judged(const Answer& Said, bool Reachable) {
+  Judgement Result;
+  Result.Tested = true;
+  Result.Estimate = Said.Estimate;
+  Result.Bounds = Said.Bounds;
+  if (Reachable)
+    Result.Said = !Said.Differs        ? Verdict::NoClearDifference
+                  : Said.Statistic > 0 ? Verdict::Slower
+                                       : Verdict::Faster;
+  return Result;
+}
+
+void NoteLeftOut(const Sample& Side, const char* Label, Comparison* Result) {
+  for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run)
+    if (!Side.Runs[Run].Complete)
+      Result->LeftOut.push_back(std::string(Label) + ": " +
+                                (Run < Side.RunNames.size() ? Side.RunNames[Run] : "a run") +
+                                ": cut short, so not compared");
 }
 
 } // namespace
@@ -64,82 +121,100 @@ const char* VerdictText(Verdict Said) {
 std::vector<RunLogs> SampleLogs(const Sample& Runs) {
   std::vector<RunLogs> Result;
   for (const Report& Run : Runs.Runs) {
-    RunLogs Logs(ScheduleRows * CellsPerRow, std::nan(""));
+    RunLogs Logs(ScheduleCells, std::nan(""));
     for (std::size_t Row = 0; Row < Run.Rows.size() && Row < ScheduleRows; ++Row)
-      for (std::size_t Cell = 0; Cell < Run.Rows[Row].Elapsed.size(); ++Cell)
+      for (std::size_t Cell = 0; Cell < Run.Rows[Row].Elapsed.size() && Cell < MaxThreads; ++Cell)
         if (Run.Rows[Row].Elapsed[Cell] > 0)
-          Logs[Row * CellsPerRow + Cell] = std::log(Run.Rows[Row].Elapsed[Cell]);
+          Logs[Row * MaxThreads + Cell] = std::log(Run.Rows[Row].Elapsed[Cell]);
     Result.push_back(std::move(Logs));
   }
   return Result;
 }
 
-std::vector<RunLogs> CellRange(const std::vector<RunLogs>& Runs, std::size_t First,
-                               std::size_t Count) {
-  std::vector<RunLogs> Result;
-  for (const RunLogs& Run : Runs)
-    Result.emplace_back(Run.begin() + static_cast<std::ptrdiff_t>(First),
-                        Run.begin() + static_cast<std::ptrdiff_t>(First + Count));
-  return Result;
-}
-
-bool CanReach(std::size_t SizeA, std::size_t SizeB, std::size_t Tests) {
-  return SizeA > 0 && SizeB > 0 &&
-         2 * SmallestP(SizeA, SizeB) <= VerdictLevel / static_cast<double>(Tests);
-}
-
-std::size_t RunsNeeded(std::size_t Tests) {
-  std::size_t Runs = 1;
-  while (!CanReach(Runs, Runs, Tests))
-    ++Runs;
-  return Runs;
-}
-
 Comparison CompareSamples(const Sample& A, const Sample& B) {
-  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
   Comparison Result;
-  Result.OverallPossible = CanReach(A.Runs.size(), B.Runs.size(), 1);
-  Result.RowsPossible = CanReach(A.Runs.size(), B.Runs.size(), ScheduleRows);
-  Result.CellsPossible = CanReach(A.Runs.size(), B.Runs.size(), ScheduleRows * CellsPerRow);
+  Result.LogsA = SampleLogs(A);
+  Result.LogsB = SampleLogs(B);
+  Result.Rows.resize(ScheduleRows);
+  Result.Cells.resize(ScheduleCells);
+  const bool WholeOnly = HasWholeRun(A) && HasWholeRun(B);
+  if (WholeOnly) {
+    NoteLeftOut(A, "A", &Result);
+    NoteLeftOut(B, "B", &Result);
+  }
+  std::vector<const RunLogs*> Runs;
+  for (std::size_t Run : RunsCompared(A, WholeOnly))
+    Runs.push_back(&Result.LogsA[Run]);
+  Result.RunsA = Runs.size();
+  for (std::size_t Run : RunsCompared(B, WholeOnly))
+    Runs.push_back(&Result.LogsB[Run]);
+  Result.RunsB = Runs.size() - Result.RunsA;
+  Result.Possible = CanReach(Result.RunsA, Result.RunsB, OverallLevel);
+  Result.Whole = WholeOnly;
+  const CellWeights Weighed = WeighCells(Runs);
+  if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
+    return Result;
 
-  Result.Overall.Test = TestShift(LogsA, LogsB);
-  const ShiftTest* Overall = Result.Overall.Test ? &*Result.Overall.Test : nullptr;
-  const bool Reachable = Overall && CanReach(Overall->RunsA, Overall->RunsB, 1);
-  if (Reachable)
-    Result.Overall.Said =
-        TwoSided(*Overall) <= VerdictLevel ? Direction(*Overall) : Verdict::NoClearDifference;
-  // Rows and cells speak only after the overall test found a difference.
-  const bool Differ =
-      Result.Overall.Said == Verdict::Slower || Result.Overall.Said == Verdict::Faster;
-  Result.Rows = JudgeFamily(LogsA, LogsB, ScheduleRows, CellsPerRow, Differ && Result.RowsPossible);
-  Result.Cells =
-      JudgeFamily(LogsA, LogsB, ScheduleRows * CellsPerRow, 1, Differ && Result.CellsPossible);
+  // The family: every cell compared, then each row that holds one.
+  std::vector<Question> Questions;
+  std::vector<Judgement*> Asked;
+  std::vector<std::size_t> RowPlaces[ScheduleRows], Every(Weighed.Cells.size());
+  std::iota(Every.begin(), Every.end(), 0);
+  for (std::size_t Place = 0; Place < Weighed.Cells.size(); ++Place) {
+    Questions.push_back(Ask(Runs, Weighed, {Place}));
+    Asked.push_back(&Result.Cells[Weighed.Cells[Place]]);
+    RowPlaces[Weighed.Cells[Place] / MaxThreads].push_back(Place);
+  }
+  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+    if (!RowPlaces[Row].empty()) {
+      Questions.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
+      Asked.push_back(&Result.Rows[Row]);
+    }
+  const FamilyResult Overall =
+      TestFamily({Ask(Runs, Weighed, Every)}, Result.RunsA, Result.RunsB, OverallLevel);
+  Result.Overall = Judged(Overall.Answers[0], Overall.Reachable);
+  // Once the overall ratio has a verdict, its share of the 5 % passes on to
+  // the rows and cells (a fallback procedure: the chance of any false verdict
+  // stays within 5 %, whichever ratios really differ).
+  Result.DetailLevel = Overall.Answers[0].Differs ? VerdictLevel : DetailLevel;
+  Result.DetailPossible = CanReach(Result.RunsA, Result.RunsB, Result.DetailLevel);
+  const FamilyResult Answers =
+      TestFamily(Questions, Result.RunsA, Result.RunsB, Result.DetailLevel);
+  for (std::size_t Index = 0; Index < Asked.size(); ++Index)
+    *Asked[Index] = Judged(Answers.Answers[Index], Answers.Reachable);
   return Result;
 }
 
-GateResult Gate(const Sample& A, const Sample& B, double Percent, std::string* Why) {
-  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
-  const std::optional<ShiftTest> Test = TestShift(LogsA, LogsB, std::log1p(Percent / 100));
-  if (!Test) {
-    *Why = "no cell is held by runs of both sides";
+GateResult Gate(const Comparison& Result, double Percent, std::string* Why) {
+  if (!Result.Overall.Tested) {
+    *Why = "no cell is held by every run compared";
     return GateResult::CannotJudge;
   }
-  if (!CanReach(Test->RunsA, Test->RunsB, 1)) {
-    *Why = "the sides have " + std::to_string(Test->RunsA) + " and " + std::to_string(Test->RunsB) +
-           " runs; a verdict needs " + std::to_string(RunsNeeded(1)) + " a side";
+  if (!Result.Whole) {
+    *Why = "a side has no whole run, and the cells its runs lack could hold the regression";
     return GateResult::CannotJudge;
   }
-  return Test->PSlower <= VerdictLevel / 2 ? GateResult::Regression : GateResult::Pass;
+  if (!Result.Possible || !Result.Overall.Bounds) {
+    *Why = "the sides have " + std::to_string(Result.RunsA) + " and " +
+           std::to_string(Result.RunsB) + " runs compared; a verdict needs " +
+           std::to_string(RunsNeeded(OverallLevel)) + " a side";
+    return GateResult::CannotJudge;
+  }
+  // The verdict, not the bound alone: at 0 % the two agree even where the
+  // observed labelling ties the critical value.
+  return Result.Overall.Said == Verdict::Slower &&
+                 Result.Overall.Bounds->Low > std::log1p(Percent / 100)
+             ? GateResult::Regression
+             : GateResult::Pass;
 }
 
-std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                   const std::optional<ShiftTest>& Test) {
-  if (!Test)
+std::optional<Ratio> RatioOf(const Judgement& Judged) {
+  if (!Judged.Tested)
     return std::nullopt;
   Ratio Result;
-  Result.Value = std::exp(Test->Estimate);
-  if (const std::optional<Interval> Bounds = ShiftInterval(A, B, VerdictLevel))
-    Result.Bounds = Interval{std::exp(Bounds->Low), std::exp(Bounds->High)};
+  Result.Value = std::exp(Judged.Estimate);
+  if (Judged.Bounds)
+    Result.Bounds = Interval{std::exp(Judged.Bounds->Low), std::exp(Judged.Bounds->High)};
   return Result;
 }
 

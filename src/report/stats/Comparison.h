@@ -1,14 +1,16 @@
-// The verdicts of a comparison of two samples, as one family: at most one
-// comparison in twenty of a program with itself says anything at all.
-//
-// The overall test (every cell, runs as the unit) speaks first, at 5 %. Rows
-// and cells are tested only once it has found a difference, each family under
-// Holm's correction for its number, so that neither the gate nor the count of
-// rows and cells tested can make a difference out of noise.
+// The verdicts of a comparison of two samples. The 5 % is split: 4 % for the
+// overall ratio, tested alone, and 1 % for the rows and cells, judged together
+// as one max-T family over whole runs; the rows and cells get the whole 5 %
+// once the overall ratio has a verdict. So at most one comparison in twenty
+// of a program with itself says anything at all, a difference in one row is
+// found there whatever the other rows do, and the overall verdict (the one a
+// gate uses) does not pay for the 81 other questions.
 #pragma once
 
 #include "report/read/Sample.h"
 #include "report/stats/Permutation.h"
+
+#include "common/Schedule.h"
 
 #include <cstddef>
 #include <optional>
@@ -16,58 +18,70 @@
 #include <vector>
 
 constexpr double VerdictLevel = 0.05;
+constexpr double OverallLevel = 0.04; // of VerdictLevel: the overall ratio alone
+constexpr double DetailLevel = VerdictLevel - OverallLevel; // the rows and cells together
 
-// NotJudged: too few runs for this kind of verdict, or not tested because the
-// overall test found no difference.
+// NotJudged: too few runs for a verdict, or no cell held by both sides.
 enum class Verdict { Faster, Slower, NoClearDifference, NotJudged };
 const char* VerdictText(Verdict Said);
 
 struct Judgement {
-  std::optional<ShiftTest> Test;
+  bool Tested = false; // some cell of it is held by every run compared
+  double Estimate = 0; // log(B/A), each cell weighted by how steady it is
+  // In log(B/A), at the level its verdict is given: the overall one holds its
+  // true ratio 96 % of the time, the rows' and cells' hold theirs together
+  // 99 % of the time (95 % after an overall verdict). A verdict exactly where
+  // it leaves out 0.
+  std::optional<Interval> Bounds;
   Verdict Said = Verdict::NotJudged;
 };
 
+// One run's log milliseconds over every cell of the schedule (rows, then
+// thread counts); NaN where it holds none, or 0 ms.
+using RunLogs = std::vector<double>;
+
 struct Comparison {
   Judgement Overall;
-  std::vector<Judgement> Rows;  // by row
-  std::vector<Judgement> Cells; // by row, then thread count
-  // The runs a side that each kind of verdict needs, for the sizes at hand.
-  bool OverallPossible = false, RowsPossible = false, CellsPossible = false;
+  std::vector<Judgement> Rows;       // by row
+  std::vector<Judgement> Cells;      // by CellIndex
+  std::vector<RunLogs> LogsA, LogsB; // every run of each side, for the milliseconds shown
+  std::size_t RunsA = 0, RunsB = 0;  // the runs compared
+  bool Possible = false;             // they are enough for the overall verdict
+  bool DetailPossible = false;       // and for the rows' and cells'
+  double DetailLevel = 0;            // the rows' and cells' share of the 5 %
+  bool Whole = false;                // every run compared is a whole run
+  // Runs read but not compared, as "A: run-2.txt: why".
+  std::vector<std::string> LeftOut;
 };
 
-// Each run's log milliseconds over every cell of the schedule (rows, then
-// thread counts); NaN where it holds none, or 0 ms.
+// Where the cell of Row with NumThread workers is in a run's logs.
+constexpr std::size_t CellIndex(std::size_t Row, int NumThread) {
+  return Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+}
+constexpr std::size_t ScheduleCells = ScheduleRows * MaxThreads;
+
+// Each run's logs over every cell of the schedule.
 std::vector<RunLogs> SampleLogs(const Sample& Runs);
 
-// The same runs restricted to the cells [First, First + Count).
-std::vector<RunLogs> CellRange(const std::vector<RunLogs>& Runs, std::size_t First,
-                               std::size_t Count);
-
+// Runs cut short are compared only when a side has no whole run; a cell is
+// compared only where every run compared holds it.
 Comparison CompareSamples(const Sample& A, const Sample& B);
-
-// The fewest runs a side (equal sides) that let a family of Tests reach a
-// verdict at VerdictLevel.
-std::size_t RunsNeeded(std::size_t Tests);
-
-// Whether SizeA and SizeB runs let a family of Tests reach a verdict.
-bool CanReach(std::size_t SizeA, std::size_t SizeB, std::size_t Tests);
 
 enum class GateResult { Pass, Regression, CannotJudge };
 
-// Is B slower than A by more than Percent %, shown at the verdicts' level? Why
-// holds the reason when the sample cannot judge.
-GateResult Gate(const Sample& A, const Sample& B, double Percent, std::string* Why);
+// Is B slower than A by more than Percent %: does the overall interval lie
+// wholly above 1 + Percent / 100? Why holds the reason when it cannot judge,
+// as when a side has no whole run: the cells its runs lack could hold the
+// regression.
+GateResult Gate(const Comparison& Result, double Percent, std::string* Why);
 
-// A ratio B/A with its 95 % interval, for display: the interval is the
-// test's own, uncorrected for any family. No interval when the runs are too
-// few to bound it.
+// A ratio B/A with its interval, for display.
 struct Ratio {
   double Value = 0;
   std::optional<Interval> Bounds;
 };
-// Test is TestShift(A, B), which the caller has most often computed already.
-std::optional<Ratio> DescribeRatio(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                   const std::optional<ShiftTest>& Test);
+// None when nothing of it was compared.
+std::optional<Ratio> RatioOf(const Judgement& Judged);
 
 // The geometric mean of Cell's milliseconds over the runs that hold it.
 std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::size_t Cell);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -11,69 +12,6 @@ namespace {
 constexpr std::size_t RandomLabellings = 19999;
 constexpr std::uint64_t Seed = 0x6c6f636b62656e63; // fixed: output depends on input only
 
-struct Scores {
-  std::vector<double> A, B;
-  bool Shared = false; // some cell is held by runs of both sides
-};
-
-// A cell's weight: one over its variance over all runs, plus the variance that
-// whole milliseconds add (a 1 ms cell cannot be steadier than its rounding).
-double Weight(const std::vector<double>& Logs) {
-  const double Count = static_cast<double>(Logs.size());
-  const double Mean = std::accumulate(Logs.begin(), Logs.end(), 0.0) / Count;
-  double Squares = 0;
-  for (double Log : Logs)
-    Squares += (Log - Mean) * (Log - Mean);
-  const double Milliseconds = std::exp(Mean);
-  return 1 / (Squares / (Count - 1) + 1 / (12 * Milliseconds * Milliseconds) + 1e-12);
-}
-
-// Each run's weighted mean of its cells' logs about the cell's mean over all
-// runs. Only cells held by two runs or more count, and only runs holding one.
-Scores ScoreRuns(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B, double Shift) {
-  std::vector<const RunLogs*> Runs;
-  for (const RunLogs& Run : A)
-    Runs.push_back(&Run);
-  for (const RunLogs& Run : B)
-    Runs.push_back(&Run);
-  const auto Value = [&](std::size_t Run, std::size_t Cell) -> double {
-    const RunLogs& Logs = *Runs[Run];
-    if (Cell >= Logs.size())
-      return std::nan("");
-    return Run < A.size() ? Logs[Cell] : Logs[Cell] - Shift;
-  };
-  std::size_t Cells = 0;
-  for (const RunLogs* Run : Runs)
-    Cells = std::max(Cells, Run->size());
-
-  std::vector<double> Sums(Runs.size(), 0), Weights(Runs.size(), 0);
-  std::vector<double> Held;
-  Scores Result;
-  for (std::size_t Cell = 0; Cell < Cells; ++Cell) {
-    Held.clear();
-    bool InA = false, InB = false;
-    for (std::size_t Run = 0; Run < Runs.size(); ++Run)
-      if (std::isfinite(Value(Run, Cell))) {
-        Held.push_back(Value(Run, Cell));
-        (Run < A.size() ? InA : InB) = true;
-      }
-    if (Held.size() < 2)
-      continue;
-    Result.Shared = Result.Shared || (InA && InB);
-    const double Mean = std::accumulate(Held.begin(), Held.end(), 0.0) / Held.size();
-    const double CellWeight = Weight(Held);
-    for (std::size_t Run = 0; Run < Runs.size(); ++Run)
-      if (std::isfinite(Value(Run, Cell))) {
-        Sums[Run] += CellWeight * (Value(Run, Cell) - Mean);
-        Weights[Run] += CellWeight;
-      }
-  }
-  for (std::size_t Run = 0; Run < Runs.size(); ++Run)
-    if (Weights[Run] > 0)
-      (Run < A.size() ? Result.A : Result.B).push_back(Sums[Run] / Weights[Run]);
-  return Result;
-}
-
 double Labellings(std::size_t SizeA, std::size_t SizeB) {
   double Count = 1;
   for (std::size_t Drawn = 1; Drawn <= SizeB; ++Drawn)
@@ -81,19 +19,18 @@ double Labellings(std::size_t SizeA, std::size_t SizeB) {
   return std::round(Count);
 }
 
-// Calls Visit with the sum of the scores that each labelling puts on side B:
-// every labelling, or a fixed random set of them when they are too many.
+// Calls Visit with the runs each labelling puts on side B, and whether it is
+// the observed labelling (B the last SizeB runs): every labelling,
+// or, when they are too many, the observed one and a fixed random set. Either
+// way the observed labelling is among those visited, which keeps the test
+// exact (Phipson and Smyth, 2010).
 template <typename Visitor>
-void ForEachLabelling(const std::vector<double>& All, std::size_t SizeB, Visitor Visit) {
-  const std::size_t Total = All.size();
+void ForEachLabelling(std::size_t Total, std::size_t SizeB, Visitor Visit) {
+  std::vector<std::size_t> Chosen(SizeB);
   if (Labellings(Total - SizeB, SizeB) <= EnumerationLimit) {
-    std::vector<std::size_t> Chosen(SizeB);
     std::iota(Chosen.begin(), Chosen.end(), 0);
     for (;;) {
-      double Sum = 0;
-      for (std::size_t Index : Chosen)
-        Sum += All[Index];
-      Visit(Sum);
+      Visit(Chosen, Chosen[0] == Total - SizeB);
       std::size_t Position = SizeB;
       while (Position > 0 && Chosen[Position - 1] == Total - SizeB + Position - 1)
         --Position;
@@ -104,104 +41,124 @@ void ForEachLabelling(const std::vector<double>& All, std::size_t SizeB, Visitor
         Chosen[Next] = Chosen[Next - 1] + 1;
     }
   }
+  std::iota(Chosen.begin(), Chosen.end(), Total - SizeB);
+  Visit(Chosen, true);
   // Picks by remainder rather than through a library distribution, whose
   // results the C++ library may choose: the same labellings on every platform.
   std::mt19937_64 Random(Seed);
   std::vector<std::size_t> Order(Total);
   for (std::size_t Draw = 0; Draw < RandomLabellings; ++Draw) {
     std::iota(Order.begin(), Order.end(), 0);
-    double Sum = 0;
-    for (std::size_t Place = 0; Place < SizeB; ++Place) {
+    for (std::size_t Place = 0; Place < SizeB; ++Place)
       std::swap(Order[Place], Order[Place + Random() % (Total - Place)]);
-      Sum += All[Order[Place]];
-    }
-    Visit(Sum);
+    std::copy(Order.begin(), Order.begin() + static_cast<std::ptrdiff_t>(SizeB), Chosen.begin());
+    Visit(Chosen, false);
   }
+}
+
+// Sums of one question's scores and of their squares on one side.
+struct Sums {
+  double Sum = 0, Squares = 0;
+};
+
+// The studentised difference B - A, with the pooled spread within the sides;
+// a side of one run adds no spread of its own.
+double Studentised(const Sums& A, const Sums& B, double SizeA, double SizeB, double Floor,
+                   double* StdError) {
+  const double MeanA = A.Sum / SizeA, MeanB = B.Sum / SizeB;
+  const double Squares =
+      std::max(0.0, A.Squares - A.Sum * MeanA) + std::max(0.0, B.Squares - B.Sum * MeanB);
+  const double Freedom = SizeA + SizeB - 2;
+  const double Spread = (Freedom > 0 ? Squares / Freedom : 0) + Floor + 1e-15;
+  *StdError = std::sqrt(Spread * (1 / SizeA + 1 / SizeB));
+  return (MeanB - MeanA) / *StdError;
 }
 
 } // namespace
 
-double SmallestP(std::size_t SizeA, std::size_t SizeB) {
+bool CanReach(std::size_t SizeA, std::size_t SizeB, double Level) {
+  if (SizeA == 0 || SizeB == 0)
+    return false;
   const double Count = Labellings(SizeA, SizeB);
-  return Count <= EnumerationLimit ? 1 / Count : 1.0 / (RandomLabellings + 1);
+  if (Count > EnumerationLimit)
+    return true;
+  return std::floor(Level * Count + 1e-9) >= (SizeA == SizeB ? 2 : 1);
 }
 
-std::optional<ShiftTest> TestShift(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                   double Shift) {
-  const Scores Scored = ScoreRuns(A, B, Shift);
-  if (!Scored.Shared)
-    return std::nullopt;
-  const double SizeA = static_cast<double>(Scored.A.size());
-  const double SizeB = static_cast<double>(Scored.B.size());
-  const double SumA = std::accumulate(Scored.A.begin(), Scored.A.end(), 0.0);
-  const double SumB = std::accumulate(Scored.B.begin(), Scored.B.end(), 0.0);
-
-  ShiftTest Result;
-  Result.RunsA = Scored.A.size();
-  Result.RunsB = Scored.B.size();
-  Result.Estimate = SumB / SizeB - SumA / SizeA + Shift;
-  Result.SmallestP = SmallestP(Result.RunsA, Result.RunsB);
-
-  // The difference of the means grows with the sum on side B, so the sums
-  // are compared; labellings that tie with the observed one count against it.
-  std::vector<double> All = Scored.A;
-  All.insert(All.end(), Scored.B.begin(), Scored.B.end());
-  double Magnitude = 0;
-  for (double Score : All)
-    Magnitude += std::fabs(Score);
-  const double Tolerance = 1e-9 * (Magnitude + 1e-300);
-  double AtLeast = 0, AtMost = 0, Seen = 0;
-  ForEachLabelling(All, Scored.B.size(), [&](double Sum) {
-    AtLeast += Sum >= SumB - Tolerance;
-    AtMost += Sum <= SumB + Tolerance;
-    ++Seen;
-  });
-  const bool Enumerated = Labellings(Result.RunsA, Result.RunsB) <= EnumerationLimit;
-  // A random set of labellings counts the observed one once more, which keeps
-  // the test exact (Phipson and Smyth, 2010).
-  Result.PSlower = Enumerated ? AtLeast / Seen : (AtLeast + 1) / (Seen + 1);
-  Result.PFaster = Enumerated ? AtMost / Seen : (AtMost + 1) / (Seen + 1);
-  return Result;
+std::size_t RunsNeeded(double Level) {
+  std::size_t Runs = 1;
+  while (!CanReach(Runs, Runs, Level))
+    ++Runs;
+  return Runs;
 }
 
-std::optional<Interval> ShiftInterval(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                      double Level) {
-  const std::optional<ShiftTest> Observed = TestShift(A, B);
-  if (!Observed || Observed->SmallestP > Level / 2)
-    return std::nullopt;
-  // A bound is where a one-sided test at Level / 2 starts to reject; it lies
-  // on the far side of the estimate, found by widening steps, then halving.
-  const auto Bound = [&](double Direction) {
-    const auto Accepted = [&](double Shift) {
-      const std::optional<ShiftTest> Test = TestShift(A, B, Shift);
-      return Test && (Direction < 0 ? Test->PSlower : Test->PFaster) > Level / 2;
-    };
-    double Inside = Observed->Estimate, Step = 0.01, Outside = Inside + Direction * Step;
-    while (Accepted(Outside) && Step < 64) {
-      Inside = Outside;
-      Step *= 2;
-      Outside = Inside + Direction * Step;
+FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
+                        std::size_t SizeB, double Level) {
+  const std::size_t Total = SizeA + SizeB, Count = Questions.size();
+  FamilyResult Result;
+  Result.Answers.resize(Count);
+  if (Count == 0 || SizeA == 0 || SizeB == 0)
+    return Result;
+  // Scores by run, each question's about its mean over all runs, so that sums
+  // of squares lose nothing to cancellation.
+  std::vector<double> Centred(Total * Count);
+  std::vector<Sums> All(Count);
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    const std::vector<double>& Scores = Questions[Index].Scores;
+    const double Mean = std::accumulate(Scores.begin(), Scores.end(), 0.0) / Total;
+    for (std::size_t Run = 0; Run < Total; ++Run) {
+      const double Value = Scores[Run] - Mean;
+      Centred[Run * Count + Index] = Value;
+      All[Index].Sum += Value;
+      All[Index].Squares += Value * Value;
     }
-    for (int Halving = 0; Halving < 60 && std::fabs(Outside - Inside) > 1e-7; ++Halving) {
-      const double Middle = (Inside + Outside) / 2;
-      (Accepted(Middle) ? Inside : Outside) = Middle;
-    }
-    return Inside;
-  };
-  return Interval{Bound(-1), Bound(+1)};
-}
-
-std::vector<bool> Holm(const std::vector<double>& TwoSided, double Level) {
-  std::vector<std::size_t> Order(TwoSided.size());
-  std::iota(Order.begin(), Order.end(), 0);
-  std::stable_sort(Order.begin(), Order.end(), [&](std::size_t Left, std::size_t Right) {
-    return TwoSided[Left] < TwoSided[Right];
-  });
-  std::vector<bool> Significant(TwoSided.size(), false);
-  for (std::size_t Step = 0; Step < Order.size(); ++Step) {
-    if (TwoSided[Order[Step]] > Level / static_cast<double>(Order.size() - Step))
-      break;
-    Significant[Order[Step]] = true;
   }
-  return Significant;
+  const double SizeOfA = static_cast<double>(SizeA), SizeOfB = static_cast<double>(SizeB);
+  std::vector<Sums> OnB(Count);
+  double StdError = 0;
+  // Each labelling's largest absolute statistic over the family; the
+  // observed labelling's own statistics on the way.
+  std::vector<double> Largest;
+  ForEachLabelling(Total, SizeB, [&](const std::vector<std::size_t>& Chosen, bool Observed) {
+    std::fill(OnB.begin(), OnB.end(), Sums{});
+    for (std::size_t Run : Chosen) {
+      const double* Values = &Centred[Run * Count];
+      for (std::size_t Index = 0; Index < Count; ++Index) {
+        OnB[Index].Sum += Values[Index];
+        OnB[Index].Squares += Values[Index] * Values[Index];
+      }
+    }
+    double Most = 0;
+    for (std::size_t Index = 0; Index < Count; ++Index) {
+      const Sums OnA{All[Index].Sum - OnB[Index].Sum, All[Index].Squares - OnB[Index].Squares};
+      const double Statistic =
+          Studentised(OnA, OnB[Index], SizeOfA, SizeOfB, Questions[Index].Floor, &StdError);
+      Most = std::max(Most, std::fabs(Statistic));
+      if (Observed) {
+        Answer& Said = Result.Answers[Index];
+        Said.Statistic = Statistic;
+        Said.StdError = StdError;
+        Said.Estimate = OnB[Index].Sum / SizeOfB - OnA.Sum / SizeOfA;
+      }
+    }
+    Largest.push_back(Most);
+  });
+  Result.Reachable = CanReach(SizeA, SizeB, Level);
+  if (!Result.Reachable)
+    return Result;
+  // A question differs when fewer than Level of the labellings reach its
+  // statistic with their largest: when it exceeds the (k+1)-th largest.
+  const std::size_t Tail =
+      static_cast<std::size_t>(std::floor(Level * static_cast<double>(Largest.size()) + 1e-9));
+  std::nth_element(Largest.begin(), Largest.begin() + static_cast<std::ptrdiff_t>(Tail),
+                   Largest.end(), std::greater<double>());
+  Result.Critical = Largest[Tail];
+  for (Answer& Said : Result.Answers) {
+    const double Reach = Result.Critical * Said.StdError;
+    Said.Bounds = Interval{Said.Estimate - Reach, Said.Estimate + Reach};
+    // Labellings that tie with the observed one count against it, whatever
+    // the last bits of their sums.
+    Said.Differs = std::fabs(Said.Statistic) > Result.Critical * (1 + 1e-9);
+  }
+  return Result;
 }

@@ -1,59 +1,65 @@
-// A permutation test over whole runs: is B's time a shift of A's?
+// A family of two-sample tests over whole runs, judged together by the
+// permutation distribution of their largest statistic (max-T).
 //
 // A run made while the machine was a little slower is slower in most of its
 // cells, so cells are never resampled one by one: every labelling of the runs
 // into sides of the same sizes is equally likely when the two samples come from
-// the same program, and the test counts how many labellings give a difference at
-// least as large as the one observed. That count is exact for any number of
-// runs and needs no distribution.
-//
-// The statistic: each run gets one score, the weighted mean of its cells' log
-// milliseconds about each cell's mean, each cell weighted by how steady it is
-// over all runs of both sides (one over its variance), so that a cell that
-// scatters by 40 % does not drown one that scatters by 4 %. The weights never
-// look at the labels, which keeps the test exact. The difference of the sides'
-// mean scores estimates log(B/A).
+// the same program. Each question of the family (a cell, a row, every cell)
+// gives each run one score; its statistic is the studentised difference of the
+// sides' mean scores. Under every labelling the largest absolute statistic over
+// the whole family is taken, and a question is answered only where its own
+// statistic exceeds that maximum's 95 % point. That controls the chance of any
+// false verdict in the family at 5 %, whichever questions have real
+// differences, and it is exact for any number of runs: no distribution is
+// assumed, and the questions need not be independent.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-// One run's log milliseconds for the cells under test, NaN where the run does
-// not hold a cell (cut short, or 0 ms).
-using RunLogs = std::vector<double>;
-
 struct Interval {
   double Low;
   double High;
 };
 
-struct ShiftTest {
-  double Estimate = 0;   // log(B/A)
-  double PSlower = 1;    // one-sided: the chance of so large a difference with B no slower
-  double PFaster = 1;    // the same with B no faster
-  double SmallestP = 1;  // the smallest one-sided P the labellings allow
-  std::size_t RunsA = 0; // the runs of each side that hold a cell under test
-  std::size_t RunsB = 0;
+// One question of the family: a score per run, the first SizeA runs A's and
+// the rest B's, and the variance that whole milliseconds alone give one score.
+struct Question {
+  std::vector<double> Scores;
+  double Floor = 0;
 };
 
-// None when no cell is held by runs of both sides. Shift is taken off B's logs first (to test B/A =
-// exp(Shift)).
-std::optional<ShiftTest> TestShift(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                   double Shift = 0);
+struct Answer {
+  double Estimate = 0;  // B's mean score less A's: log(B/A)
+  double StdError = 0;  // of the estimate, from the pooled spread within the sides
+  double Statistic = 0; // Estimate / StdError
+  // Estimate +- Critical x StdError: every interval of the family holds its
+  // true shift together, about 95 % of the time. None when the runs are too
+  // few for any verdict.
+  std::optional<Interval> Bounds;
+  bool Differs = false; // the interval leaves out 0: a verdict
+};
 
-// The shifts that a two-sided test at Level would not reject, in log(B/A); none
-// when the runs are too few for the test to ever reject at that level.
-std::optional<Interval> ShiftInterval(const std::vector<RunLogs>& A, const std::vector<RunLogs>& B,
-                                      double Level);
+struct FamilyResult {
+  std::vector<Answer> Answers;
+  double Critical = 0; // the maximum's 95 % point; 0 when no verdict can be reached
+  bool Reachable = false;
+};
 
-// The number of labellings of a test of SizeA and SizeB runs that are enumerated
-// whole; beyond it a fixed set of random labellings stands for them.
+// The labellings of SizeA and SizeB runs that are enumerated whole; beyond
+// them a fixed set of random labellings, with the observed one, stands for all.
 constexpr double EnumerationLimit = 20000;
 
-// The smallest one-sided P that SizeA and SizeB runs allow.
-double SmallestP(std::size_t SizeA, std::size_t SizeB);
+// Answers every question at family-wise Level. The questions' scores must all
+// be finite and hold SizeA + SizeB runs.
+FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
+                        std::size_t SizeB, double Level);
 
-// Holm's step-down correction: which of the two-sided Ps are significant at
-// Level as a family.
-std::vector<bool> Holm(const std::vector<double>& TwoSided, double Level);
+// Whether SizeA and SizeB runs can give any verdict at Level: the observed
+// labelling (and, for equal sides, its mirror, which gives the same largest
+// statistic) must be able to stand alone in the tail.
+bool CanReach(std::size_t SizeA, std::size_t SizeB, double Level);
+
+// The fewest runs a side (equal sides) that can give a verdict at Level.
+std::size_t RunsNeeded(double Level);

@@ -1,6 +1,5 @@
 #include "report/views/BenchmarkJson.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 #include "report/stats/Statistics.h"
 

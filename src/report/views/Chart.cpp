@@ -1,10 +1,10 @@
 #include "report/views/Chart.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include "report/stats/Comparison.h"
 #include "report/stats/Statistics.h"
+#include "report/views/Tables.h"
 
 #include <algorithm>
 #include <iterator>
@@ -113,22 +113,21 @@ std::string ChartScript(const Sample& Runs, const std::string& Terminal) {
                                : SampleChartScript(Runs, Terminal);
 }
 
-std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal) {
+std::string ComparisonChartScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
+                                  const std::string& Terminal) {
   std::string Script =
-      ChartPreamble("lockbench: B / A, geometric mean elapsed time, with 95 % intervals", Terminal);
+      ChartPreamble("lockbench: B / A, geometric mean elapsed time, with " +
+                        FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + " intervals",
+                    Terminal);
   Script += "set ylabel 'B / A (below 1: B took less time)'\nset yrange [*:*]\n"
             "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n";
   std::string Plot = "plot";
-  const std::vector<RunLogs> LogsA = SampleLogs(A), LogsB = SampleLogs(B);
-  const std::size_t Rows = std::min(RowCount(A), RowCount(B));
+  const std::size_t Rows = std::min(RowsA, RowsB);
   for (std::size_t Row = 0; Row < Rows; ++Row) {
     const std::string Block = "$Row" + std::to_string(Row + 1);
     Script += Block + " << EOD\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      const std::vector<RunLogs> CellA = CellRange(LogsA, Index, 1),
-                                 CellB = CellRange(LogsB, Index, 1);
-      const std::optional<Ratio> Shown = DescribeRatio(CellA, CellB, TestShift(CellA, CellB));
+      const std::optional<Ratio> Shown = RatioOf(Result.Cells[CellIndex(Row, NumThread)]);
       if (!Shown)
         continue;
       const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});

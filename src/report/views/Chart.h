@@ -4,6 +4,7 @@
 
 #include "report/read/ReportFile.h"
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <string>
 
@@ -17,9 +18,11 @@ std::string ChartTerminal(const std::string& OutputPath);
 // the caller or the reports but numbers: no file name reaches gnuplot.
 std::string ChartScript(const Sample& Runs, const std::string& Terminal);
 
-// B against A: per row, the ratio of geometric means against thread count, with a
-// bar over its 95 % interval where both sides have several runs.
-std::string ComparisonChartScript(const Sample& A, const Sample& B, const std::string& Terminal);
+// B against A, compared as Result, of RowsA and RowsB rows: per row, the ratio
+// of geometric means against thread count, with a bar over its interval where
+// the runs allow one.
+std::string ComparisonChartScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
+                                  const std::string& Terminal);
 
 // Whether End, the last bytes of a chart written for OutputPath, closes the
 // format: an SVG's "</svg>" (then white space only), a PNG's IEND chunk. A

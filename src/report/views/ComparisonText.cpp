@@ -5,7 +5,6 @@
 #include "report/views/SampleTables.h"
 #include "report/views/Tables.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <algorithm>
@@ -23,41 +22,31 @@ std::string Differences(const Sample& A, const Sample& B) {
   return Text.empty() ? "" : "\nWhere the machines differ (A | B):\n" + Text;
 }
 
-const char* const HowToRead =
-    "\nHow to read this: runs are the unit. Every test and interval permutes whole runs\n"
-    "between the sides, which is exact for any number of runs. A row's and the overall\n"
-    "ratio weight each cell by how steady it is over all runs. The overall verdict is a\n"
-    "two-sided test at 5 %; rows and cells are judged only once it finds a difference,\n"
-    "each family under Holm's correction for its number (9 rows, 72 cells), so that a\n"
-    "program compared with itself gets any verdict at most once in 20 comparisons. The\n"
-    "intervals of rows and cells describe that row or cell alone, uncorrected: an\n"
-    "interval that excludes 1 is not a verdict. '-': not judged.\n";
-
 } // namespace
 
 namespace {
 
-// A comparison as the table is drawn from it: the samples, their logs and the
-// verdicts, with the cells' verdicts counted as they are drawn.
+// A comparison as the table is drawn from it, with the cells' verdicts
+// counted as they are drawn.
 struct Drawn {
   const Sample& A;
   const Sample& B;
-  ComparisonShown Shown;
+  const Comparison& Result;
   std::size_t Faster = 0, Slower = 0;
 };
 
 std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
-  const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+  const std::size_t Index = CellIndex(Row, NumThread);
   std::string Line = PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) +
                      PadLeft(std::to_string(NumThread), 4) +
-                     PadLeft(Milliseconds(Table->Shown.LogsA, Index), 9) +
-                     PadLeft(Milliseconds(Table->Shown.LogsB, Index), 9);
+                     PadLeft(Milliseconds(Table->Result.LogsA, Index), 9) +
+                     PadLeft(Milliseconds(Table->Result.LogsB, Index), 9);
   if (CellValues(Table->A, Row, NumThread).empty() || CellValues(Table->B, Row, NumThread).empty())
     return Line + PadLeft("missing", 8) + "\n";
-  const std::optional<Ratio> Shown = CellShown(Table->Shown, Index);
+  const std::optional<Ratio> Shown = RatioOf(Table->Result.Cells[Index]);
   if (!Shown)
     return Line + PadLeft("n/a", 8) + "\n";
-  const Verdict Said = Table->Shown.Result.Cells[Index].Said;
+  const Verdict Said = Table->Result.Cells[Index].Said;
   Table->Faster += Said == Verdict::Faster;
   Table->Slower += Said == Verdict::Slower;
   return Line + PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
@@ -65,37 +54,42 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
 }
 
 std::string RowLine(const Drawn& Table, std::size_t Row) {
-  const std::optional<Ratio> Mean = RowShown(Table.Shown, Row);
+  const std::optional<Ratio> Mean = RatioOf(Table.Result.Rows[Row]);
   if (!Mean)
     return "";
   return PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) + PadLeft("row", 4) +
          PadLeft("weighted", 18) + PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) +
-         "  " + VerdictText(Table.Shown.Result.Rows[Row].Said) + "\n";
+         "  " + VerdictText(Table.Result.Rows[Row].Said) + "\n";
 }
 
 std::string OverallLine(const Drawn& Table) {
-  const Judgement& Overall = Table.Shown.Result.Overall;
+  const Comparison& Result = Table.Result;
   std::string Line = "\noverall, every cell weighted by how steady it is: ";
-  const std::optional<Ratio> Shown = OverallShown(Table.Shown);
-  if (!Shown || !Overall.Test)
-    return Line + "n/a: no cell is held by both sides\n";
-  return Line + RatioText(*Shown) +
-         (Shown->Bounds ? " " + BoundsText(*Shown) + ", " + VerdictText(Overall.Said)
-                        : std::string(", not judged")) +
-         " (" + Plural(Overall.Test->RunsA, "run") + " and " + Plural(Overall.Test->RunsB, "run") +
-         ")\n";
+  const std::optional<Ratio> Shown = RatioOf(Result.Overall);
+  if (!Shown)
+    return Line + "n/a: no cell is held by every run compared\n";
+  const std::string Drift = DriftNote(Table.A, Table.B);
+  Line += RatioText(*Shown) +
+          (Shown->Bounds ? " " + BoundsText(*Shown) + ", " + VerdictText(Result.Overall.Said)
+                         : std::string(", not judged")) +
+          (Drift.empty() ? "" : ", machine and program") + " (" + Plural(Result.RunsA, "run") +
+          " and " + Plural(Result.RunsB, "run") + ")\n";
+  return Line + (Drift.empty() ? "" : "Note: " + Drift + ".\n");
 }
 
 } // namespace
 
-std::string FormatSampleComparison(const Sample& A, const Sample& B) {
-  Drawn Table{A, B, CompareForShowing(A, B)};
+std::string FormatSampleComparison(const Sample& A, const Sample& B, const Comparison& Result) {
+  Drawn Table{A, B, Result};
   std::string Text = "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
-                     "cell the ratio of the\ngeometric means over the runs, with 95 % "
-                     "intervals from permutations of whole runs.\n\n" +
+                     "cell the ratio of the\ngeometric means over the runs, with intervals from "
+                     "permutations of whole runs.\n\n" +
                      DescribeSample(A, "A: ") + DescribeSample(B, "B: ") + Differences(A, B);
+  const std::string LeftOut = RunsLeftOut(Table.Result);
+  if (!LeftOut.empty())
+    Text += "\nNot compared, as both sides have whole runs:\n" + LeftOut;
   Text += "\n" + PadLeft("BufferSize", 11) + PadLeft("N", 4) + PadLeft("A ms", 9) +
-          PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("95 % interval", 18) + "  verdict\n";
+          PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("interval", 18) + "  verdict\n";
   const std::size_t Rows = std::max(RowCount(A), RowCount(B));
   for (std::size_t Row = 0; Row < Rows; ++Row) {
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
@@ -103,11 +97,11 @@ std::string FormatSampleComparison(const Sample& A, const Sample& B) {
     Text += RowLine(Table, Row);
   }
   Text += OverallLine(Table);
-  if (Table.Shown.Result.CellsPossible)
+  if (Table.Result.Possible)
     Text += "cells: " + std::to_string(Table.Faster) + " faster, " + std::to_string(Table.Slower) +
             " slower\n";
-  Text += RunsWanted(A, B, Table.Shown.Result);
-  Text += HowToRead;
-  Text += "missing: the cell is not in both samples; n/a: 0 ms on one side, so no ratio\n";
+  Text += RunsWanted(Table.Result);
+  Text += "\n" + Wrapped("How to read this: " + Method(Table.Result), 84);
+  Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
   return Text;
 }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <string>
 
-std::string FormatSampleComparison(const Sample& A, const Sample& B);
+std::string FormatSampleComparison(const Sample& A, const Sample& B, const Comparison& Result);

@@ -6,7 +6,6 @@
 #include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <algorithm>
@@ -149,47 +148,49 @@ std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
   return Page("lockbench: " + Runs.Name, Body);
 }
 
-std::string HtmlComparisonPage(const Sample& A, const Sample& B, const std::string& Chart,
-                               const std::string& ChartNote) {
-  const ComparisonShown Shown = CompareForShowing(A, B);
-  const Comparison& Result = Shown.Result;
+std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Comparison& Result,
+                               const std::string& Chart, const std::string& ChartNote) {
   std::string Body =
       "<p>A: " + Escaped(A.Name) + " (" + Plural(A.Runs.size(), "run") +
       "); B: " + Escaped(B.Name) + " (" + Plural(B.Runs.size(), "run") +
       ").</p>\n<h2>How to read this</h2>\n<p>Each cell is B's milliseconds over A's (geometric "
-      "means over the runs): below 1, B took less time. Runs are the unit: every test permutes "
-      "whole runs between the sides. The overall verdict is a test at 5 %; rows and cells are "
-      "judged only once it finds a difference, under Holm's correction, so that a program "
-      "compared with itself gets any verdict at most once in 20 comparisons. A cell judged "
-      "slower is shaded red and says so, one judged faster green; a ratio without a verdict "
-      "is a description, not a finding.</p>\n";
-  const std::optional<Ratio> Overall = OverallShown(Shown);
+      "means over the runs): below 1, B took less time. " +
+      Escaped(Method(Result)) +
+      " A cell judged slower is shaded red and says so, one judged faster green.</p>\n";
+  const std::optional<Ratio> Overall = RatioOf(Result.Overall);
+  const std::string Drift = DriftNote(A, B);
   Body += "<h2>Overall</h2>\n<p class=\"verdict\">" +
           (Overall ? RatioText(*Overall) + " " + BoundsText(*Overall) + ": " +
-                         (Result.OverallPossible ? VerdictText(Result.Overall.Said) : "not judged")
-                   : std::string("n/a: no cell is held by both sides")) +
+                         (Result.Possible ? VerdictText(Result.Overall.Said) : "not judged") +
+                         (Drift.empty() ? "" : ", machine and program")
+                   : std::string("n/a: no cell is held by every run compared")) +
           "</p>\n";
-  const std::string Wanted = RunsWanted(A, B, Result);
-  if (!Wanted.empty())
-    Body += "<p class=\"note\">" + Escaped(Wanted) + "</p>\n";
-  Body += "<h2>Per cell</h2>\n<table>\n" + ThreadHeader("BufferSize", "row [95 %]");
+  if (!Drift.empty())
+    Body += "<p class=\"note\">" + Escaped("Note: " + Drift) + ".</p>\n";
+  const std::string Notes = RunsLeftOut(Result) + RunsWanted(Result);
+  if (!Notes.empty())
+    Body += "<p class=\"note\">" + Escaped(Notes) + "</p>\n";
+  const std::string RowHeader =
+      "row [" + FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + "]";
+  Body += "<h2>Per cell</h2>\n<table>\n" + ThreadHeader("BufferSize", RowHeader.c_str());
   for (std::size_t Row = 0; Row < std::max(RowCount(A), RowCount(B)); ++Row) {
     Body += "<tr><td class=\"text\">" + std::to_string(ScheduleBufferSizes[Row]) + "</td>";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      const std::optional<Ratio> Cell = CellShown(Shown, Index);
+      const std::size_t Index = CellIndex(Row, NumThread);
+      const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
       const Verdict Said = Result.Cells[Index].Said;
       Body += "<td" + VerdictClass(Said) + ">" + (Cell ? RatioText(*Cell) : "-") +
               VerdictWord(Said) + "</td>";
     }
-    const std::optional<Ratio> Mean = RowShown(Shown, Row);
+    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
     Body += "<td" + VerdictClass(Result.Rows[Row].Said) + ">" +
             (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") +
             VerdictWord(Result.Rows[Row].Said) + "</td></tr>\n";
   }
   Body += "</table>\n<h2>Chart</h2>\n" +
           Figure(Chart, ChartNote,
-                 "B / A against thread count, one line per BufferSize, with 95 % intervals.") +
+                 "B / A against thread count, one line per BufferSize, with the rows' and "
+                 "cells' intervals.") +
           "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
   return Page("lockbench: B / A", Body);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <string>
 #include <vector>
@@ -13,5 +14,5 @@
 // ChartNote saying why).
 std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
                             const std::string& ChartNote);
-std::string HtmlComparisonPage(const Sample& A, const Sample& B, const std::string& Chart,
-                               const std::string& ChartNote);
+std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Comparison& Result,
+                               const std::string& Chart, const std::string& ChartNote);

@@ -6,7 +6,6 @@
 #include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <algorithm>
@@ -103,39 +102,41 @@ std::string MarkdownSummary(const Sample& Runs) {
                 "serialised the work at no extra cost.\n";
 }
 
-std::string MarkdownComparison(const Sample& A, const Sample& B) {
-  const ComparisonShown Shown = CompareForShowing(A, B);
-  const Comparison& Result = Shown.Result;
+std::string MarkdownComparison(const Sample& A, const Sample& B, const Comparison& Result) {
   std::string Text = "### lockbench: B / A\n\n**A**: " + Title(A) + Facts(A) +
                      "\n**B**: " + Title(B) + Facts(B) +
                      "\n**Overall**, every cell weighted by how steady it is: ";
-  const std::optional<Ratio> Overall = OverallShown(Shown);
+  const std::optional<Ratio> Overall = RatioOf(Result.Overall);
+  const std::string Drift = DriftNote(A, B);
   if (Overall)
     Text += "**" + RatioText(*Overall) + "** " + BoundsText(*Overall) + ", " +
-            (Result.OverallPossible ? VerdictText(Result.Overall.Said) : "not judged") + "\n";
+            (Result.Possible ? VerdictText(Result.Overall.Said) : "not judged") +
+            (Drift.empty() ? "" : ", machine and program") + "\n";
   else
-    Text += "n/a: no cell is held by both sides\n";
+    Text += "n/a: no cell is held by every run compared\n";
+  if (!Drift.empty())
+    Text += "\n" + Escaped("Note: " + Drift) + ".\n";
+  const std::string LeftOut = RunsLeftOut(Result);
+  if (!LeftOut.empty())
+    Text += "\nNot compared, as both sides have whole runs: " + Escaped(LeftOut) + "\n";
   Text += "\nB's milliseconds over A's per cell (below 1: B took less time), geometric means over "
-          "the runs; the row's ratio with its 95 % interval.\n\n";
+          "the runs; the row's ratio with its interval.\n\n";
   std::vector<std::string> Columns = ThreadHeader("BufferSize");
   Columns.push_back("row");
   Text += Header(Columns);
   for (std::size_t Row = 0; Row < std::max(RowCount(A), RowCount(B)); ++Row) {
     std::vector<std::string> Cells = {std::to_string(ScheduleBufferSizes[Row])};
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
-      const std::optional<Ratio> Cell = CellShown(Shown, Index);
+      const std::size_t Index = CellIndex(Row, NumThread);
+      const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
       Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said) : "-");
     }
-    const std::optional<Ratio> Mean = RowShown(Shown, Row);
+    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
     Cells.push_back(Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) +
                                VerdictMark(Result.Rows[Row].Said)
                          : "-");
     Text += ::Row(Cells);
   }
-  const std::string Wanted = RunsWanted(A, B, Result);
-  return Text + (Wanted.empty() ? "" : "\n" + Wanted) +
-         "\nVerdicts are calibrated as a family (runs permuted whole; the overall test at 5 %, "
-         "then rows and cells under Holm's correction); a row's or cell's ratio without a "
-         "verdict is a description.\n";
+  const std::string Wanted = RunsWanted(Result);
+  return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" + Method(Result) + "\n";
 }

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <string>
 
 std::string MarkdownSummary(const Sample& Runs);
-std::string MarkdownComparison(const Sample& A, const Sample& B);
+std::string MarkdownComparison(const Sample& A, const Sample& B, const Comparison& Result);

@@ -2,29 +2,7 @@
 
 #include "report/views/Tables.h"
 
-#include "common/RunState.h"
-#include "common/Schedule.h"
-
 #include <algorithm>
-
-ComparisonShown CompareForShowing(const Sample& A, const Sample& B) {
-  return {CompareSamples(A, B), SampleLogs(A), SampleLogs(B)};
-}
-
-std::optional<Ratio> CellShown(const ComparisonShown& Shown, std::size_t Cell) {
-  return DescribeRatio(CellRange(Shown.LogsA, Cell, 1), CellRange(Shown.LogsB, Cell, 1),
-                       Shown.Result.Cells[Cell].Test);
-}
-
-std::optional<Ratio> RowShown(const ComparisonShown& Shown, std::size_t Row) {
-  const std::size_t First = Row * MaxThreads;
-  return DescribeRatio(CellRange(Shown.LogsA, First, MaxThreads),
-                       CellRange(Shown.LogsB, First, MaxThreads), Shown.Result.Rows[Row].Test);
-}
-
-std::optional<Ratio> OverallShown(const ComparisonShown& Shown) {
-  return DescribeRatio(Shown.LogsA, Shown.LogsB, Shown.Result.Overall.Test);
-}
 
 std::string RatioText(const Ratio& Shown) {
   return FormatNumber("%.3f", Shown.Value);
@@ -41,26 +19,69 @@ std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell) {
   return Mean ? FormatNumber("%.0f", *Mean) : "-";
 }
 
-// One line per kind of verdict the runs are too few for, with what to add.
-std::string RunsWanted(const Sample& A, const Sample& B, const Comparison& Result) {
-  struct Kind {
-    bool Possible;
-    const char* Name;
-    std::size_t Tests;
-  };
-  const Kind Kinds[] = {{Result.OverallPossible, "an overall verdict", 1},
-                        {Result.RowsPossible, "row verdicts", ScheduleRows},
-                        {Result.CellsPossible, "cell verdicts", ScheduleRows * MaxThreads}};
-  const std::size_t Fewer = std::min(A.Runs.size(), B.Runs.size());
-  std::string Text;
-  for (const Kind& Wanted : Kinds) {
-    if (Wanted.Possible)
-      continue;
-    const std::size_t Needed = RunsNeeded(Wanted.Tests);
-    Text += "Too few runs for " + std::string(Wanted.Name) + ": it needs " +
-            std::to_string(Needed) + " runs a side; A has " + std::to_string(A.Runs.size()) +
-            ", B " + std::to_string(B.Runs.size()) + " (add " +
-            std::to_string(Needed > Fewer ? Needed - Fewer : 0) + " to the smaller side).\n";
+namespace {
+
+std::string Confidence(double Level) {
+  return FormatNumber("%g %%", 100 * (1 - Level));
+}
+
+} // namespace
+
+std::string IntervalLevels(const Comparison& Result) {
+  return "the overall ratio's at " + Confidence(OverallLevel) + ", the rows' and cells' at " +
+         Confidence(Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel) + " together";
+}
+
+std::string Method(const Comparison& Result) {
+  return "Runs are the unit: every test permutes whole runs between the sides, which is exact "
+         "for any number of runs, and a row's and the overall ratio weight each cell by how "
+         "steady it is over all runs. Of the 5 % chance of any false verdict, the overall "
+         "ratio has " +
+         FormatNumber("%g %%", 100 * OverallLevel) + " and the rows and cells together " +
+         FormatNumber("%g %%", 100 * DetailLevel) +
+         " (max-T), or the whole 5 % once the overall ratio has a verdict: a program compared "
+         "with itself gets any verdict at most once in 20 comparisons, and a difference in one "
+         "row is found there whatever the other rows do. Intervals: " +
+         IntervalLevels(Result) +
+         "; a ratio gets a verdict exactly where its interval leaves out 1, and one without a "
+         "verdict is a description, not a finding.";
+}
+
+std::string Wrapped(const std::string& Text, std::size_t Width) {
+  std::string Result, Line;
+  std::size_t Start = 0;
+  while (Start < Text.size()) {
+    std::size_t End = Text.find(' ', Start);
+    if (End == std::string::npos)
+      End = Text.size();
+    const std::string Word = Text.substr(Start, End - Start);
+    if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
+      Result += Line + "\n";
+      Line.clear();
+    }
+    Line += (Line.empty() ? "" : " ") + Word;
+    Start = End + 1;
   }
+  return Line.empty() ? Result : Result + Line + "\n";
+}
+
+std::string RunsWanted(const Comparison& Result) {
+  if (Result.RunsA == 0 || Result.RunsB == 0 || (Result.Possible && Result.DetailPossible))
+    return "";
+  const std::size_t Needed =
+      Result.Possible ? RunsNeeded(Result.DetailLevel) : RunsNeeded(OverallLevel);
+  const std::size_t Fewer = std::min(Result.RunsA, Result.RunsB);
+  return std::string(Result.Possible
+                         ? "Too few runs for verdicts on rows and cells without an overall one"
+                         : "Too few runs for a verdict") +
+         ": they need " + std::to_string(Needed) + " runs a side; A has " +
+         std::to_string(Result.RunsA) + ", B " + std::to_string(Result.RunsB) + " (add " +
+         std::to_string(Needed > Fewer ? Needed - Fewer : 0) + " to the smaller side).\n";
+}
+
+std::string RunsLeftOut(const Comparison& Result) {
+  std::string Text;
+  for (const std::string& Line : Result.LeftOut)
+    Text += Line + "\n";
   return Text;
 }

@@ -1,5 +1,6 @@
 // The pieces of a comparison every view writes the same way: a ratio, its
-// interval, a cell's milliseconds, and what the runs are too few for.
+// interval, a cell's milliseconds, what the runs are too few for, and where
+// the sides came from.
 #pragma once
 
 #include "report/read/Sample.h"
@@ -9,26 +10,24 @@
 #include <string>
 #include <vector>
 
-// A comparison as every view draws it: the verdicts, and the runs' logs its
-// ratios are described from.
-struct ComparisonShown {
-  Comparison Result;
-  std::vector<RunLogs> LogsA, LogsB;
-};
-
-ComparisonShown CompareForShowing(const Sample& A, const Sample& B);
-
-// The ratio shown for one cell (Row x MaxThreads + NumThread - 1), one row,
-// or overall, with its interval; none when no cell is held by both sides.
-std::optional<Ratio> CellShown(const ComparisonShown& Shown, std::size_t Cell);
-std::optional<Ratio> RowShown(const ComparisonShown& Shown, std::size_t Row);
-std::optional<Ratio> OverallShown(const ComparisonShown& Shown);
-
 // "0.985"
 std::string RatioText(const Ratio& Shown);
 // "[0.911, 1.095]", or "-" without an interval.
 std::string BoundsText(const Ratio& Shown);
 // The geometric mean of Cell's milliseconds over the runs, or "-".
 std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell);
-// One line per kind of verdict the runs are too few for, with what to add.
-std::string RunsWanted(const Sample& A, const Sample& B, const Comparison& Result);
+// How sure each kind of interval is: "the overall ratio's at 96 %, the rows'
+// and cells' at 99 % together".
+std::string IntervalLevels(const Comparison& Result);
+// How the verdicts are reached and what the intervals mean, as one paragraph.
+std::string Method(const Comparison& Result);
+// Text wrapped at Width columns, each line ended.
+std::string Wrapped(const std::string& Text, std::size_t Width);
+// What the runs are too few for, with what to add; empty when enough.
+std::string RunsWanted(const Comparison& Result);
+// The runs read but not compared, one line each; empty when none.
+std::string RunsLeftOut(const Comparison& Result);
+// Empty when A and B were recorded together, taking turns; otherwise that
+// their difference holds the machine's drift between the recordings, with
+// when each side was recorded.
+std::string DriftNote(const Sample& A, const Sample& B);

@@ -4,7 +4,7 @@
 
 #include "report/read/Sample.h"
 
-#include "common/RunState.h"
+#include "common/Schedule.h"
 
 #include <array>
 #include <optional>

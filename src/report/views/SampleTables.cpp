@@ -5,7 +5,6 @@
 #include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"
 
-#include "common/RunState.h"
 #include "common/Schedule.h"
 
 #include <cstdio>

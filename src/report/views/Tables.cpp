@@ -1,6 +1,6 @@
 #include "report/views/Tables.h"
 
-#include "common/RunState.h"
+#include "common/Schedule.h"
 
 #include <cmath>
 #include <cstdio>

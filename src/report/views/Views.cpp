@@ -22,8 +22,9 @@ std::string FormatSummary(const Sample& Runs) {
   return IsLoneReport(Runs) ? RunSummary(Runs.Runs[0]) : FormatSampleSummary(Runs);
 }
 
-std::string FormatComparison(const Sample& A, const Sample& B, bool WithVerdicts) {
+std::string FormatComparison(const Sample& A, const Sample& B, const Comparison& Result,
+                             bool WithVerdicts) {
   if (A.Runs.size() == 1 && B.Runs.size() == 1 && !WithVerdicts)
     return RunComparison(A.Runs[0], A.Name, B.Runs[0], B.Name);
-  return FormatSampleComparison(A, B);
+  return FormatSampleComparison(A, B, Result);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <string>
 
@@ -12,4 +13,5 @@ std::string FormatSummary(const Sample& Runs);
 
 // WithVerdicts: the comparison of samples even for one run a side, as a gate
 // needs it.
-std::string FormatComparison(const Sample& A, const Sample& B, bool WithVerdicts);
+std::string FormatComparison(const Sample& A, const Sample& B, const Comparison& Result,
+                             bool WithVerdicts);
