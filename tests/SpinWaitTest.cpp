@@ -1,7 +1,7 @@
 // The spin locks' wait, with the platform's pause and yield replaced by
 // stand-ins that record the order of calls: so many pauses, then a yield,
 // and the condition checked before each.
-#include "platform/SpinWait.h"
+#include "locks/SpinWait.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,9 @@ int RunBenchmark();
 void RunMeasurement(std::int32_t NumThread, Counter* Counters);
 
 // A row: one measurement for each of 1 to MaxThreads workers, over the same
-// Counters, which accumulate: after the row each holds 36 x PassCount, the
-// run's own proof that no increment was lost.
+// Counters, which accumulate: after the row each holds 36 x PassCount
+// (1 + 2 + ... + 8 workers, each adding PassCount). The run does not check it,
+// as its report has no place to say so; the lock tests do, for every lock.
 void MeasureRow(Counter* Counters);
 
 // Milliseconds from Start to End on a clock that wraps at 2^32.

@@ -1,7 +1,7 @@
 // A slim reader/writer lock, taken exclusively: one pointer-sized word,
 // spun on briefly when taken, then waited on in the kernel; no fairness.
 // lockbench-srwlock.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 struct alignas(64) PlatformLock {
   SRWLOCK Slim;

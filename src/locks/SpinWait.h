@@ -6,7 +6,7 @@
 // POSIX spin lock of lockbench-spin is glibc's own and never yields.)
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 constexpr int PausesBeforeYield = 128;
 

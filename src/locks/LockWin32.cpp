@@ -1,7 +1,7 @@
 // The platform's ordinary lock, as lockbench measures it: a critical section
 // with default settings (no spin count: a taken lock is waited on in the
 // kernel at once).
-#include "Platform.h"
+#include "platform/Platform.h"
 
 struct alignas(64) PlatformLock {
   CRITICAL_SECTION Section;

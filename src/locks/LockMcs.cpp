@@ -4,8 +4,8 @@
 // line, until its predecessor hands the lock over by clearing it. Handover in
 // arrival order; no line is shared by all waiters. Waits as the other spin
 // locks do (SpinWait.h). lockbench-mcs.
-#include "Platform.h"
-#include "SpinWait.h"
+#include "locks/SpinWait.h"
+#include "platform/Platform.h"
 
 #include <atomic>
 

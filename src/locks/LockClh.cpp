@@ -4,8 +4,8 @@
 // predecessor releases; it then keeps that node for its next acquire. Handover
 // in arrival order. Waits as the other spin locks do (SpinWait.h).
 // lockbench-clh.
-#include "Platform.h"
-#include "SpinWait.h"
+#include "locks/SpinWait.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 

@@ -1,8 +1,8 @@
 // The three-state lock (ThreeStateLock.h) sleeping on a futex: FUTEX_WAIT and
 // FUTEX_WAKE, process-private; the design glibc's mutex refines. No spinning.
 // Linux only. lockbench-futex.
-#include "Platform.h"
-#include "ThreeStateLock.h"
+#include "locks/ThreeStateLock.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 

@@ -2,7 +2,7 @@
 // times, on a machine with more than one processor, before the waiter sleeps
 // in the kernel. 4000 is the count Windows' own heap gives its critical
 // section, the usual reference for a lock held briefly. lockbench-spincount.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 

@@ -1,7 +1,7 @@
 // The platform's ordinary lock, as lockbench measures it: a POSIX mutex with
 // default attributes (on glibc a futex-based lock that sleeps in the kernel
 // when taken, without spinning first).
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 

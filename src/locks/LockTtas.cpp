@@ -4,8 +4,8 @@
 // tries first after a release wins: no fairness. It spins with the
 // processor's pause hint and yields its time slice after a bounded spin, so
 // that 8 workers on 2 processors still progress. lockbench-ttas.
-#include "Platform.h"
-#include "SpinWait.h"
+#include "locks/SpinWait.h"
+#include "platform/Platform.h"
 
 #include <atomic>
 

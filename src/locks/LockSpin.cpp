@@ -1,7 +1,7 @@
 // A POSIX spin lock: a taken lock is spun on until it is free, never slept
 // on, so a waiter burns its whole time slice while the holder is descheduled.
 // lockbench-spin.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 

@@ -2,7 +2,7 @@
 // tried again a bounded number of times, which glibc tunes from how long
 // earlier waits spun (it does not look at whether the holder is running),
 // then slept on like the ordinary mutex. lockbench-adaptive.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 

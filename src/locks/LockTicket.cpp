@@ -3,8 +3,8 @@
 // order (fair). A waiter spins with the processor's pause hint and yields its
 // time slice after a bounded spin: with more workers than processors, the
 // next in line may not be running. lockbench-ticket.
-#include "Platform.h"
-#include "SpinWait.h"
+#include "locks/SpinWait.h"
+#include "platform/Platform.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The three-state lock (ThreeStateLock.h) sleeping with WaitOnAddress and
 // woken with WakeByAddressSingle (Windows 8 and later), as the futex lock does
 // on Linux. No spinning. lockbench-waitaddress.
-#include "Platform.h"
-#include "ThreeStateLock.h"
+#include "locks/ThreeStateLock.h"
+#include "platform/Platform.h"
 
 #include "platform/EndRun.h"
 #include "platform/SystemErrorText.h"
