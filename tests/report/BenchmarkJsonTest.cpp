@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <set>
 #include <regex>
+#include <set>
 #include <string>
 
 namespace {
@@ -157,9 +157,11 @@ INSTANTIATE_TEST_SUITE_P(Facts, BenchmarkJsonContext, testing::ValuesIn(ContextC
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // JSON text is UTF-8; a file name need not be.
-TEST_F(BenchmarkJson, FileNameThatIsNotUtf8IsReplacedNotFatal) {
+// A name's bytes that are not UTF-8 are shown escaped, as everywhere else.
+TEST_F(BenchmarkJson, FileNameThatIsNotUtf8IsEscapedNotFatal) {
   const json Context = Json({WriteFile("run-\xff.txt", CompleteReport)})["context"];
-  EXPECT_NE(Context["lockbench_source"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos);
+  EXPECT_NE(Context["lockbench_source"].get<std::string>().find("run-\\xff.txt"),
+            std::string::npos);
 }
 
 #ifdef LOCKBENCH_GBENCH_REFERENCE
@@ -199,7 +201,8 @@ TEST_F(BenchmarkJson, SameKeysAndFormsAsGoogleBenchmarksOwn) {
   for (const std::string& Key : Shared)
     EXPECT_EQ(Ours["context"][Key].type_name(), std::string(Theirs["context"][Key].type_name()))
         << Key;
-  const std::regex Date("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}");
+  const std::regex Date(
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}");
   EXPECT_TRUE(std::regex_match(Theirs["context"]["date"].get<std::string>(), Date));
   EXPECT_TRUE(std::regex_match(Ours["context"]["date"].get<std::string>(), Date));
   EXPECT_EQ(Keys(Ours["context"]["caches"][0]), Keys(Theirs["context"]["caches"][0]));

@@ -94,8 +94,8 @@ needs_gnuplot
 mkdir "$D/m"; mount -t tmpfs -o size=48k tmpfs "$D/m" 2>/dev/null || skip "cannot mount a tmpfs here"
 trap 'umount "$D/m"' EXIT
 "$R" chart "$G" -o "$D/m/c.svg" 2>"$D/err" || fail "the first chart failed"
-cp "$D/m/c.svg" "$D/whole.svg"
-for command in "chart $A" "compare $A $A"; do
+cp "$D/m/c.svg" "$D/whole.svg"; cp -r "$A" "$D/a2"
+for command in "chart $A" "compare $A $D/a2"; do
   "$R" $command -o "$D/m/c.svg" >/dev/null 2>"$D/err"; s=$?
   [ $s = 2 ] || fail "$command: status $s on a full disk"
   cmp -s "$D/m/c.svg" "$D/whole.svg" || fail "$command: the whole chart was replaced"
@@ -247,6 +247,113 @@ for arguments in "compare --fail-above 1$(printf '%0400d' 0) $D/t.txt $D/t.txt" 
   [ $s = 2 ] || fail "$arguments: status $s"
 done
 [ ! -e "$D/rec" ] || fail "record made its directory on bad usage"
+)SH"},
+    {"RunOfAnotherScheduleInASideIsRefused", R"SH(
+"$T" >"$D/tiny.txt"
+for n in 1 2 3 4 5; do cp "$G" "$D/g$n.txt"; done
+"$R" summary "$D/g1.txt" "$D/tiny.txt" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "summary: status $s"
+grep -q "tiny.txt: not a run of the same schedule" "$D/err" || fail "summary: no word of tiny.txt"
+awk -F '\t' 'BEGIN { OFS = "\t" } /^NumThread=/ { $3 = int($3 * 1.5) } { print }' "$G" >"$D/slow.txt"
+"$R" compare --fail-above 5 -a "$D/g1.txt" -a "$D/g2.txt" -a "$D/g3.txt" -a "$D/g4.txt" \
+  -b "$D/slow.txt" -b "$D/tiny.txt" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "the gate: status $s"
+grep -q "tiny.txt" "$D/err" || fail "the gate: no word of tiny.txt"
+)SH"},
+    {"RunFileReadTwiceIsRefused", R"SH(
+for n in 1 2 3 4; do cp "$G" "$D/g$n.txt"; done
+ln -s "$D/g1.txt" "$D/link.txt"; runs r 1 2
+for arguments in "-a $D/g1.txt -a $D/g1.txt -b $D/g2.txt" "-a $D/g1.txt -b $D/link.txt" \
+    "$D/r $D/r" "-a $D/r -b $D/r/run-1.txt"; do
+  "$R" compare $arguments >"$D/out" 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "compare $arguments: status $s"
+  grep -q "the same file" "$D/err" || fail "compare $arguments: no word of the file read twice"
+done
+"$R" summary "$D/g1.txt" "$D/link.txt" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "summary of one file twice: status $s"
+)SH"},
+    {"RunWithoutAnOutcomeIsLeftOut", R"SH(
+"$R" record -n 2 -o "$D/rec" --lockbench "$T" 2>"$D/err" || fail "record: status $?"
+"$T" >"$D/rec/run-3.txt"
+reads rec "2 runs" "run-3.txt left out: no outcome in runs.txt"
+)SH"},
+    {"NothingRecordStartsOutlivesIt", R"SH(
+[ -d /proc/self ] || skip "needs /proc to see the run"
+fake lb "echo \$\$ >\"$D/pid\"; echo BufferSize=256; while :; do sleep 0.2; done"
+"$R" record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
+await "$D/pid" || fail "the run did not start"
+kill -KILL $r; wait $r
+gone "$D/pid" || fail "the run outlived record, killed with SIGKILL"
+"$R" summary "$D/rec" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "a recording of no finished run read with status $s"
+grep -q "run-1.txt left out: no outcome" "$D/err" || fail "no word of the run without an outcome"
+)SH"},
+    {"ProgramFolderKeepsItsRecordingsNotes", R"SH(
+fake bad "cat \"$G\"; exit 1"
+"$R" record -n 1 -o "$D/two" --lockbench "$T" --lockbench "$D/bad" 2>"$D/err"; s=$?
+[ $s = 1 ] || fail "record: status $s"
+# Through a link, and copied out of the recording under its own name.
+ln -s "$D/two/2-bad" "$D/link"; mkdir "$D/away"; cp -r "$D/two/2-bad" "$D/away/"
+for folder in link away/2-bad; do
+  "$R" summary "$D/$folder" >"$D/out" 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "summary of the $folder: status $s: the failed run was read"
+done
+grep -q "read it inside its recording" "$D/err" || fail "the copy: no word of why"
+)SH"},
+    {"HtmlWhoseChartFailsKeepsTheOldPage", R"SH(
+mkdir "$D/bin"; fake bin/gnuplot "exit 1"; echo old >"$D/page.html"
+PATH="$D/bin:$PATH" "$R" html -o "$D/page.html" "$G" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "status $s"
+[ "$(cat "$D/page.html")" = old ] || fail "the old page was replaced"
+! ls -a "$D" | grep -q '^\.lockbench' || fail "a temporary file was left"
+PATH="$D/bin:$PATH" "$R" compare "$G" "$A" -o "$D/c.svg" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "compare -o: status $s"
+grep -q "B / A" "$D/out" || fail "compare -o: the table was not written"
+)SH"},
+    {"EightBitAndStrayControlsAreEscaped", R"SH(
+runs r 1; printf 'cpu: a\302\233b\233c\303\251\n' >"$D/r/machine.txt"
+: >"$D/r/$(printf 'run-\033]0;PWNED\007.txt')"
+"$R" summary "$D/r" >"$D/out" 2>"$D/err" || fail "status $?"
+# No C0, DEL or C1 byte: the one well-formed character here, é, has none.
+for file in out err; do
+  ! LC_ALL=C grep -q "$(printf '[\001-\010\013-\037\177\200-\237]')" "$D/$file" ||
+    fail "a control byte reached standard $file"
+done
+grep -q 'cpu: a\\xc2\\x9bb\\x9bcé' "$D/out" || fail "the cpu is not shown escaped: $(grep cpu "$D/out")"
+grep -q 'run-\\x1b\]0;PWNED\\x07.txt' "$D/err" || fail "the stray name is not shown escaped"
+)SH"},
+    {"LongOutputNamesWork", R"SH(
+name=$(printf 'p%.0s' $(seq 1 240))
+for command in "html -o $D/$name.html" "chart -o $D/$name.svg"; do
+  case $command in chart*) command -v gnuplot >/dev/null || continue;; esac
+  "$R" $command "$G" >"$D/out" 2>"$D/err" || fail "$command: status $?"
+done
+[ -s "$D/$name.html" ] || fail "no page"
+)SH"},
+    {"OptionsGivenTwiceAreRefused", R"SH(
+for arguments in "compare --fail-above 1 --fail-above 2 $G $A" "chart -o $D/a.svg -o $D/b.svg $G"; do
+  "$R" $arguments >/dev/null 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "$arguments: status $s"
+  grep -q "twice" "$D/err" || fail "$arguments: no word of the option given twice"
+done
+)SH"},
+    {"RecordNeverWritesIntoAFolderSwappedForALink", R"SH(
+# After its first run the stand-in moves away the folder it was written into
+# (the recording, or its own program's folder) and leaves a link in its place.
+for where in rec rec/1-lb; do
+  rm -rf "$D/rec" "$D/moved" "$D/elsewhere" "$D/swapped"; mkdir "$D/elsewhere"
+  fake lb "cat \"$G\"; [ -e \"$D/swapped\" ] && exit 0; touch \"$D/swapped\"
+mv \"$D/$where\" \"$D/moved\"; ln -s \"$D/elsewhere\" \"$D/$where\""
+  second=; [ $where = rec/1-lb ] && second="--lockbench $T"
+  "$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" $second 2>"$D/err"; s=$?
+  [ $s = 2 ] || fail "$where swapped: status $s"
+  [ -z "$(ls -A "$D/elsewhere")" ] || fail "$where swapped: written through the link: $(ls "$D/elsewhere")"
+  grep -q "moved or replaced" "$D/err" || fail "$where swapped: no word of it"
+done
+mkdir "$D/empty"; ln -s "$D/empty" "$D/lk"
+"$R" record -n 1 -o "$D/lk" --lockbench "$T" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "-o naming a link: status $s"
+[ -z "$(ls -A "$D/empty")" ] || fail "-o naming a link: followed"
 )SH"},
     {"EmptyPathEntryNeverRunsTheCurrentDirectorysGnuplot", R"SH(
 mkdir "$D/w"; fake w/gnuplot "touch \"$D/ran\""

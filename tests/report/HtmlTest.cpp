@@ -40,9 +40,28 @@ TEST_F(HtmlPage, ComparisonWritesItsVerdictsOut) {
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   const std::string Html = ReadBack("page.html");
   ExpectSelfContained(Html);
-  // Coloured, and readable without colour.
-  EXPECT_NE(Html.find("<td class=\"slower\">1.500 slower</td>"), std::string::npos) << Html;
+  // Shaded as a heat map, and readable without colour.
+  EXPECT_NE(
+      Html.find("<td class=\"slower\" style=\"background: hsl(0, 75%, 77%)\">1.500 slower</td>"),
+      std::string::npos)
+      << Html;
   EXPECT_NE(Html.find("1.500 [1.4"), std::string::npos);
+}
+
+// The heat map's shade: red for slower, blue for faster, deeper the further
+// from 1, full from twice or half on; nothing where there is no ratio.
+TEST_F(HtmlPage, HeatMapShadesByRatio) {
+  const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", "--compare",
+                                     Recording("a", 1.0, 1), Recording("b", 0.25, 1)});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  const std::string Html = ReadBack("page.html");
+  EXPECT_NE(Html.find("<td style=\"background: hsl(215, 75%, 62%)\">0.250</td>"), std::string::npos)
+      << Html;
+  const ProgramResult Same = Tool({"html", "-o", Directory + "/same.html", "--compare",
+                                   Recording("c", 1.0, 1), Recording("d", 1.0, 1)});
+  ASSERT_EQ(Same.ExitStatus, 0) << Same.Stderr;
+  EXPECT_NE(ReadBack("same.html").find("<td style=\"background: hsl(0, 75%, 97%)\">1.000</td>"),
+            std::string::npos);
 }
 
 TEST_F(HtmlPage, NeedsAnHtmlNameAndLeavesNoFileOnFailure) {

@@ -314,6 +314,13 @@ TEST_F(Recorder, ProgramsTakeTurns) {
             std::string::npos)
       << Compared.Stdout;
   EXPECT_NE(Compared.Stdout.find("  lockbench: " + Other + "\n"), std::string::npos);
+  // Recorded together, taking turns: the verdict is of the programs alone,
+  // whether the recording or its two folders are named.
+  const ProgramResult Folders =
+      Tool({"compare", Directory + "/rec/1-lockbench-tiny", Directory + "/rec/2-lockbench-other"});
+  ASSERT_EQ(Folders.ExitStatus, 0) << Folders.Stderr;
+  for (const ProgramResult* Together : {&Compared, &Folders})
+    EXPECT_EQ(Together->Stdout.find("machine and program"), std::string::npos) << Together->Stdout;
   const ProgramResult Summary = Tool({"summary", Directory + "/rec"});
   ASSERT_EQ(Summary.ExitStatus, 0) << Summary.Stderr;
   EXPECT_NE(Summary.Stdout.find(Directory + "/rec/2-lockbench-other (2 runs)"), std::string::npos);

@@ -1,13 +1,13 @@
 // lockbench-report: records lockbench runs and turns reports into CSV, a
 // summary table, a comparison of two samples, a chart, or Google Benchmark's
 // JSON.
-#include "report/platform/Files.h"
-#include "report/platform/ToolProcess.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/read/Sample.h"
 #include "report/record/Record.h"
 #include "report/stats/Comparison.h"
+#include "report/system/Files.h"
+#include "report/system/ToolProcess.h"
 #include "report/views/BenchmarkJson.h"
 #include "report/views/Chart.h"
 #include "report/views/Html.h"
@@ -99,22 +99,22 @@ const Command Commands[] = {
      "cell weighted by how steady it is over all runs. Runs are the unit: every test\n"
      "and interval permutes whole runs between the sides. Verdicts (faster, slower, no\n"
      "clear difference) share one 5 %: the overall ratio is tested alone at 4 % (it\n"
-     "needs 4 runs a side), the 9 rows and 72 cells together at 1 % by max-T (5 a\n"
-     "side), or at the whole 5 % once the overall ratio has a verdict. Each interval\n"
-     "is at its verdict's level (96 %; 99 % or 95 % together), and a ratio gets a\n"
-     "verdict exactly where its interval leaves out 1. The output says which verdicts\n"
-     "the runs are too few for, and how many to add. When the sides are not two\n"
-     "programs of one recording, taking turns, the overall line says it compares\n"
-     "machine and program, with when each side was recorded. A cell missing from\n"
-     "either side is shown as missing; a cell of 0 ms has no ratio (n/a). Two single\n"
-     "files give the plain table of ratios. A run file named twice, or on both sides,\n"
-     "is refused (exit status 2).\n"
+     "needs 4 runs a side, or 3 against 4 or more), the 9 rows and 72 cells together\n"
+     "at 1 % by max-T (5 a side), or at the whole 5 % once the overall ratio has a\n"
+     "verdict. Each interval is at its verdict's level (96 %; 99 % or 95 % together),\n"
+     "and a ratio gets a verdict exactly where its interval leaves out 1. The output\n"
+     "says which verdicts the runs are too few for, and how many to add. When the\n"
+     "sides are not two programs of one recording, taking turns, the overall line\n"
+     "says it compares machine and program, with when each side was recorded. A cell\n"
+     "missing from either side is shown as missing; a cell of 0 ms has no ratio (n/a).\n"
+     "Two single files give the plain table of ratios. A run file named twice, or on\n"
+     "both sides, is refused (exit status 2).\n"
      "--fail-above PCT: a regression gate on the overall verdict. Exit status 1 when B\n"
      "is shown slower than A by more than PCT % (PCT from 0 to 1000); 0 when the runs\n"
-     "could have shown it and did not; 3 when they cannot judge (too few runs: 4 a\n"
-     "side are needed; a side without a whole run; no cell held by both sides), with\n"
-     "one line on standard error saying why. Runs cut short are left out when both\n"
-     "sides have whole runs, and standard error names them.\n"
+     "could have shown it and did not; 3 when they cannot judge (too few runs, as\n"
+     "above; a side without a whole run; no cell held by both sides), with one line\n"
+     "on standard error saying why. Runs cut short are left out when both sides have\n"
+     "whole runs, and standard error names them.\n"
      "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
      "BufferSize, with a bar over each interval.\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
@@ -228,19 +228,23 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
   if (!ReadSides(SideA, SideB, &A, &B))
     return Failure;
   const Comparison Result = CompareSamples(A, B);
+  // The table is written even when the chart then fails: that failure is
+  // still the exit status.
+  const int Written = WriteOutput(FormatComparison(A, B, Result, FailAbove.has_value()));
+  if (Written != Success)
+    return Written;
   if (!Output.empty())
     if (const int Status = Draw(
             ComparisonChartScript(Result, RowCount(A), RowCount(B), ChartTerminal(Output)), Output);
         Status != Success)
       return Status;
-  const int Written = WriteOutput(FormatComparison(A, B, Result, FailAbove.has_value()));
-  if (Written != Success || !FailAbove)
-    return Written;
+  if (!FailAbove)
+    return Success;
   for (const std::string& Line : Result.LeftOut)
     std::fprintf(stderr, "lockbench-report: compare --fail-above: judged without %s\n",
-                 Line.c_str());
+                 Printable(Line).c_str());
   if (const std::string Drift = DriftNote(A, B); !Drift.empty())
-    std::fprintf(stderr, "lockbench-report: compare --fail-above: %s\n", Drift.c_str());
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: %s\n", Printable(Drift).c_str());
   std::string Why;
   switch (Gate(Result, *FailAbove, &Why)) {
   case GateResult::Regression:
@@ -267,11 +271,14 @@ int SummariseEach(const std::string& Directory, std::string (*Summarise)(const S
   return WriteOutput(Text);
 }
 
-// A name beside Path that nothing holds yet, for a file of this process's own.
+// A name beside Path that nothing holds yet, for a file of this process's own:
+// short, so that it fits wherever Path's own name does.
 std::string FreeNameBeside(const std::string& Path, const char* Ending) {
   std::random_device Random;
+  const std::filesystem::path Directory = std::filesystem::path(Path).parent_path();
   for (;;) {
-    const std::string Name = Path + ".lockbench-" + std::to_string(Random() % 1000000) + Ending;
+    const std::string Name =
+        (Directory / (".lockbench-" + std::to_string(Random() % 1000000) + Ending)).string();
     std::error_code Error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(Name, Error)))
       return Name;
@@ -279,21 +286,28 @@ std::string FreeNameBeside(const std::string& Path, const char* Ending) {
 }
 
 // A chart as SVG text for a page: drawn into a file beside the page, read
-// back, removed. Empty, with why in *Note, when it cannot be drawn; the exit
-// status of an interrupt in *Status.
+// back, removed. Without gnuplot, empty with why in *Note (the page is made
+// without it); any other failure, or an interrupt, sets *Status.
 std::string InlineChart(const std::string& Script, const std::string& Page, std::string* Note,
                         int* Status) {
   const std::string Path = FreeNameBeside(Page, ".svg");
   const ChartOutcome Drawn = DrawChart(Script, Path, ChartIsWhole, Note);
-  if (Drawn == ChartOutcome::Interrupted)
-    *Status = Interrupted;
-  if (Drawn != ChartOutcome::Drawn)
+  if (Drawn != ChartOutcome::Drawn) {
+    if (Drawn != ChartOutcome::Missing) {
+      std::fprintf(stderr, "lockbench-report: html: the chart failed, so no page is written: %s\n",
+                   Printable(*Note).c_str());
+      *Status = Drawn == ChartOutcome::Interrupted ? Interrupted : Failure;
+    }
     return "";
+  }
   const FileRead Chart = ReadRegularFile(Path, 16 << 20);
   std::error_code Error;
   std::filesystem::remove(Path, Error);
-  if (Chart.Status != ReadStatus::Ok)
-    *Note = "cannot read the chart back: " + Chart.Problem;
+  if (Chart.Status != ReadStatus::Ok) {
+    std::fprintf(stderr, "lockbench-report: html: cannot read the chart back: %s\n",
+                 Printable(Chart.Problem).c_str());
+    *Status = Failure;
+  }
   return Chart.Bytes;
 }
 
@@ -313,11 +327,13 @@ int WritePage(const std::string& Path, const std::string& Text) {
   }
   std::filesystem::remove(Temporary, Error);
   std::fprintf(stderr, "lockbench-report: cannot write %s: %s\n", Printable(Path).c_str(),
-               Problem.c_str());
+               Printable(Problem).c_str());
   return Failure;
 }
 
-// html: the page of a sample or a comparison, its chart inline.
+// html: the page of a sample or a comparison, its chart inline. A page is
+// written whole or not at all, and never without its chart when gnuplot was
+// there to draw it: a chart that fails leaves the old page and exits 2.
 int WriteHtml(const Sample* A, const Sample* B, const std::string& Output) {
   std::string Note;
   int Status = Success;
@@ -331,7 +347,8 @@ int WriteHtml(const Sample* A, const Sample* B, const std::string& Output) {
   if (Status != Success)
     return Status;
   if (Chart.empty())
-    std::fprintf(stderr, "lockbench-report: html: the page has no chart: %s\n", Note.c_str());
+    std::fprintf(stderr, "lockbench-report: html: the page has no chart: %s\n",
+                 Printable(Note).c_str());
   return WritePage(Output, Result ? HtmlComparisonPage(*A, *B, *Result, Chart, Note)
                                   : HtmlSummaryPage(*A, Chart, Note));
 }
@@ -361,6 +378,8 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
                Argument == "-o") {
       if (!HasValue)
         return UsageError(Name + ": -o needs a file name");
+      if (!Given->Output.empty())
+        return UsageError(Name + ": -o given twice: one output");
       Given->Output = Arguments[++Index];
     } else if (!Ended && (Name == "markdown" || Name == "html") && Argument == "--compare") {
       Given->Compared = true;
@@ -373,6 +392,8 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
       double Percent = 0;
       if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
         return UsageError("compare: --fail-above needs a percentage from 0 to 1000, such as 5");
+      if (Given->FailAbove)
+        return UsageError("compare: --fail-above given twice: one limit");
       Given->FailAbove = Percent;
       ++Index;
     } else if (!Ended && Argument.size() > 1 && Argument[0] == '-') {

@@ -1,13 +1,14 @@
 #include "report/read/Sample.h"
 
-#include "report/platform/Files.h"
 #include "report/read/Printable.h"
+#include "report/system/Files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 constexpr std::size_t SideFileLimit = 256 * 1024;
 
 void Complain(const std::string& Name, const std::string& Problem) {
-  std::fprintf(stderr, "lockbench-report: %s: %s\n", Printable(Name).c_str(), Problem.c_str());
+  std::fprintf(stderr, "lockbench-report: %s: %s\n", Printable(Name).c_str(),
+               Printable(Problem).c_str());
 }
 
 bool ReadReportText(const std::string& Bytes, const std::string& Name, Report* Parsed) {
@@ -126,18 +128,22 @@ bool Facts(const std::filesystem::path& Path,
   return true;
 }
 
-// The folders of a recording of several programs, in program order: 1-NAME,
-// 2-NAME, ...
+// Whether Name is what record calls a program's folder: 1-NAME, 2-NAME, ...
+bool IsProgramFolderName(const std::string& Name) {
+  const std::size_t Dash = Name.find('-');
+  return Dash != std::string::npos && Dash > 0 && Dash <= 2 &&
+         Name.find_first_not_of("0123456789") == Dash && Dash + 1 < Name.size();
+}
+
+// The folders of a recording of several programs, in program order.
 std::vector<std::string> ProgramFolders(const std::string& Directory) {
   std::vector<std::pair<unsigned long, std::string>> Found;
   std::error_code Error;
   for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
     const std::string Name = Entry.path().filename().string();
-    const std::size_t Dash = Name.find('-');
-    if (Dash == std::string::npos || Dash == 0 || Dash > 2 ||
-        Name.find_first_not_of("0123456789") != Dash || !Entry.is_directory(Error))
+    if (!IsProgramFolderName(Name) || !Entry.is_directory(Error))
       continue;
-    Found.emplace_back(std::stoul(Name.substr(0, Dash)), Name);
+    Found.emplace_back(std::stoul(Name.substr(0, Name.find('-'))), Name);
   }
   std::sort(Found.begin(), Found.end());
   std::vector<std::string> Folders;
@@ -183,33 +189,47 @@ bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* 
 }
 
 // Where a directory's runs were recorded: the recording, and the program's
-// folder in it.
+// folder in it; and whether the recording keeps a runs.txt.
 struct Origin {
   std::string Recording, ProgramFolder;
+  bool KeepsNotes = false;
 };
 
 // The recording's facts and notes: its own, or its parent's for a program's
-// folder.
+// folder. The folder's real place decides, so that one read through a link
+// still finds its recording's notes on which runs to leave out.
 bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::string* NotePrefix,
                         Origin* From) {
   std::error_code Error;
   std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
   if (Here.filename().empty())
     Here = Here.parent_path();
-  const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Here, Error);
-  if (!std::filesystem::exists(Here / "machine.txt", Error)) {
+  std::filesystem::path Resolved = std::filesystem::weakly_canonical(Here, Error);
+  if (Error)
+    Resolved = Here;
+  if (!std::filesystem::exists(Resolved / "machine.txt", Error)) {
     bool Found = false;
-    if (!ReadParentFacts(Here, Result, &Found))
+    if (!ReadParentFacts(Resolved, Result, &Found))
       return false;
     if (Found) {
-      *NotePrefix = Printable(Here.filename().string()) + "/";
-      *From = {Resolved.parent_path().string(), Here.filename().string()};
+      *NotePrefix = Printable(Resolved.filename().string()) + "/";
+      *From = {Resolved.parent_path().string(), Resolved.filename().string(),
+               std::filesystem::exists(Resolved.parent_path() / "runs.txt", Error)};
       return true;
     }
+    // Copied out of its recording, a program's folder has lost the notes
+    // that say which of its runs failed: reading it would count them.
+    if (IsProgramFolderName(Resolved.filename().string()) &&
+        !std::filesystem::exists(Resolved / "runs.txt", Error)) {
+      Complain(Directory, "one program's folder of a recording, without the recording's "
+                          "machine.txt and runs.txt, which say which of its runs to leave out: "
+                          "read it inside its recording");
+      return false;
+    }
   }
-  *From = {Resolved.string(), ""};
-  return Facts(Here / "machine.txt", &Result->Machine) &&
-         SideFileLines(Here / "runs.txt", &Result->RunNotes);
+  *From = {Resolved.string(), "", std::filesystem::exists(Resolved / "runs.txt", Error)};
+  return Facts(Resolved / "machine.txt", &Result->Machine) &&
+         SideFileLines(Resolved / "runs.txt", &Result->RunNotes);
 }
 
 // What record noted of how a run ended: "good: ...", "left out: ...", or,
@@ -222,21 +242,16 @@ std::string Outcome(const Sample& Result, const std::string& NotePrefix, const s
   return "";
 }
 
-bool NotesOutcomes(const Sample& Result) {
-  for (const std::string& Note : Result.RunNotes)
-    if (Note.find(": good: ") != std::string::npos ||
-        Note.find(": left out: ") != std::string::npos)
-      return true;
-  return false;
-}
-
 // Why a run of a recording is not read, from its note alone, or empty when its
-// file is to be read.
-std::string WhyLeftOut(const std::string& Noted, bool OutcomesNoted) {
+// file is to be read. record adds a run's line to runs.txt only once the run
+// has ended, so in a recording that keeps one a run without a line has no
+// known end: record was killed, the disk filled, or the run is still going.
+std::string WhyLeftOut(const std::string& Noted, bool KeepsNotes) {
   if (Noted.rfind("left out: ", 0) == 0)
     return Noted.substr(10);
-  if (Noted.empty() && OutcomesNoted)
-    return "no outcome noted: record was stopped before this run ended";
+  if (Noted.empty() && KeepsNotes)
+    return "no outcome in runs.txt: record was stopped, or could not write it, before this run "
+           "ended, or the run is still going";
   return "";
 }
 
@@ -292,18 +307,17 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   std::string NotePrefix;
   if (!ReadRecordingFacts(Directory, Result, &NotePrefix, From))
     return false;
-  const bool OutcomesNoted = NotesOutcomes(*Result);
   const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
-    std::string Why = WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), OutcomesNoted);
+    std::string Why = WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), From->KeepsNotes);
     // A run noted as left out is never opened: whatever its file became, it is not read.
     const FileRead File = Why.empty() ? ReadRegularFile(Path, ReportSizeLimit) : FileRead{};
     if (Why.empty() && File.Status == ReadStatus::Ok && File.Bytes.empty())
       Why = "empty: the run wrote nothing";
     if (!Why.empty()) {
       std::fprintf(stderr, "lockbench-report: %s left out: %s\n", Printable(Path).c_str(),
-                   Why.c_str());
+                   Printable(Why).c_str());
       Result->LeftOut.push_back(Run.second + ": left out: " + Why);
       continue;
     }
@@ -321,6 +335,30 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   if (Result->Runs.size() == Before) {
     Complain(Directory, "no good run to read: every run was left out");
     return false;
+  }
+  return true;
+}
+
+// Whether every run of Runs is of one schedule, each judged on its own: a
+// test build's report among real ones would be averaged in as a run.
+bool OneSchedule(const Sample& Runs) {
+  std::optional<bool> First;
+  std::size_t FirstRun = 0;
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
+    const std::optional<bool> Short = IsShortSchedule(Runs.Runs[Run]);
+    if (!Short)
+      continue;
+    if (!First) {
+      First = Short, FirstRun = Run;
+    } else if (*Short != *First) {
+      const std::size_t Odd = *Short ? Run : FirstRun, Real = *Short ? FirstRun : Run;
+      std::fprintf(stderr,
+                   "lockbench-report: %s: not a run of the same schedule as %s: with one thread "
+                   "it took under %.0f ms a row (median), a test build's short schedule; "
+                   "lockbench's own takes far longer\n",
+                   Runs.RunNames[Odd].c_str(), Runs.RunNames[Real].c_str(), ShortSchedule);
+      return false;
+    }
   }
   return true;
 }
@@ -421,5 +459,17 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
       Result->Recording.clear(), Result->ProgramFolder.clear();
     Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
   }
-  return true;
+  return OneSchedule(*Result);
+}
+
+std::optional<bool> IsShortSchedule(const Report& Run) {
+  std::vector<std::uint32_t> Uncontended;
+  for (const ReportRow& Row : Run.Rows)
+    if (!Row.Elapsed.empty())
+      Uncontended.push_back(Row.Elapsed[0]);
+  if (Uncontended.empty())
+    return std::nullopt;
+  std::nth_element(Uncontended.begin(), Uncontended.begin() + Uncontended.size() / 2,
+                   Uncontended.end());
+  return Uncontended[Uncontended.size() / 2] < ShortSchedule;
 }

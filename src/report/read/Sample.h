@@ -6,6 +6,7 @@
 
 #include "report/read/ReportFile.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,15 @@ struct Sample {
 // belong to the programs alone.
 bool RecordedTogether(const Sample& A, const Sample& B);
 
+// Below this median of a run's milliseconds with one thread, the run is of a
+// short schedule, not lockbench's own: that does over a billion increments a
+// row, tens of milliseconds at the least on any machine.
+constexpr double ShortSchedule = 5;
+
+// Whether Run is of a short schedule (a test build's); none when it holds no
+// measurement with one thread.
+std::optional<bool> IsShortSchedule(const Report& Run);
+
 // A sample of the one report Parsed, named Name, as if read alone.
 Sample SampleOf(const Report& Parsed, const std::string& Name);
 
@@ -43,7 +53,8 @@ std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThrea
 // The most rows any run holds.
 std::size_t RowCount(const Sample& Runs);
 
-// Reads Paths (files, '-', or recording directories) as one sample. A
+// Reads Paths (files, '-', or recording directories) as one sample, refused
+// when its runs are not all of one schedule. A
 // recording's runs that failed, were cut short by an interrupt or wrote
 // nothing are left out, each with a line on standard error; so are gaps in
 // its numbering and names that only look like a run's. On failure says why on

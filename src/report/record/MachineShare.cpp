@@ -20,10 +20,12 @@ RunShare ShareOfOthers(const MachineTime& Before, const MachineTime& After, doub
   const double Others = (After.Busy - Before.Busy - OwnCpuTime) / Capacity;
   Share.Known = true;
   Share.Mismatch = Others < -TickSlack;
-  Share.Others = std::max(0.0, Others);
+  // The clock's ticks and the run's own time are counted apart, so the share
+  // can stray a little past either end; it is a share all the same.
+  Share.Others = std::clamp(Others, 0.0, 1.0);
   Share.StealKnown = Before.StealKnown && After.StealKnown;
   if (Share.StealKnown)
-    Share.Steal = std::max(0.0, (After.Steal - Before.Steal) / Capacity);
+    Share.Steal = std::clamp((After.Steal - Before.Steal) / Capacity, 0.0, 1.0);
   return Share;
 }
 

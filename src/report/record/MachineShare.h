@@ -2,7 +2,7 @@
 // time that went to anything but the run itself.
 #pragma once
 
-#include "report/platform/Recording.h"
+#include "report/system/Recording.h"
 
 struct RunShare {
   bool Known = false;

@@ -4,12 +4,12 @@
 // random order each round, so that the machine's drift falls on all alike.
 #include "report/record/Record.h"
 
-#include "report/platform/Files.h"
-#include "report/platform/Recording.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/record/MachineShare.h"
 #include "report/record/ProgramIdentity.h"
+#include "report/system/Files.h"
+#include "report/system/Recording.h"
 #include "report/views/Tables.h"
 
 #include <algorithm>
@@ -109,29 +109,6 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
   return -1;
 }
 
-// The directory, new or empty, with a folder per program.
-bool PrepareDirectory(const Plan& Made) {
-  std::error_code Error;
-  const std::string Shown = Printable(Made.Directory);
-  std::filesystem::create_directory(Made.Directory, Error);
-  if (Error) {
-    Say("cannot create " + Shown + ": " + Error.message());
-    return false;
-  }
-  if (!std::filesystem::is_empty(Made.Directory, Error) || Error) {
-    Say(Shown + " is not empty: a recording goes into a new or empty directory, so that "
-                "nothing in it is overwritten or mixed in");
-    return false;
-  }
-  for (const std::string& Folder : Made.Folders)
-    if (!Folder.empty() &&
-        !std::filesystem::create_directory(std::filesystem::path(Made.Directory) / Folder, Error)) {
-      Say("cannot create " + Shown + "/" + Printable(Folder) + ": " + Error.message());
-      return false;
-    }
-  return true;
-}
-
 std::string MachineFacts(const Plan& Made) {
   std::vector<std::pair<std::string, std::string>> Facts = PlatformMachineFacts();
   for (auto& Limit : PlatformRunLimits())
@@ -158,11 +135,10 @@ std::string MachineFacts(const Plan& Made) {
                      ", " +
                          Compiler + ", " LOCKBENCH_BUILD_TYPE);
   std::string Text;
-  for (auto& [Key, Value] : Facts) {
-    std::replace(Value.begin(), Value.end(), '\n', ' ');
-    std::replace(Value.begin(), Value.end(), '\r', ' ');
-    Text += Key + ": " + (Value.empty() ? "unknown" : Value) + "\n";
-  }
+  // One fact a line: a line break in a value (a program's path may hold
+  // one) is kept as \x0a, as the readers show it, not turned into a space.
+  for (const auto& [Key, Value] : Facts)
+    Text += Key + ": " + (Value.empty() ? "unknown" : Printable(Value)) + "\n";
   return Text;
 }
 
@@ -239,7 +215,7 @@ bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& 
   for (;;) {
     std::string Reason;
     if (!PollLockbench(Child, End, &Reason)) {
-      StopLockbench(Child, true);
+      AbandonLockbench(Child);
       Say("cannot wait for lockbench: " + Reason);
       return false;
     }
@@ -344,7 +320,55 @@ struct Recording {
   Plan Made;
   Progress Seen;
   NewFile* Notes = nullptr;
+  // The recording's directory and each program's folder (the directory
+  // itself for a lone program), held while recording.
+  HeldDirectory* Top = nullptr;
+  std::vector<HeldDirectory*> Folders;
 };
+
+// The directory, new or empty and never a link, with a folder per program,
+// all held.
+bool PrepareDirectory(Recording* Being) {
+  const Plan& Made = Being->Made;
+  const std::string Shown = Printable(Made.Directory);
+  std::string Problem;
+  Being->Top = HoldDirectory(Made.Directory, &Problem);
+  if (Being->Top == nullptr) {
+    Say("cannot make a recording in " + Shown + ": " + Problem);
+    return false;
+  }
+  std::error_code Error;
+  if (!std::filesystem::is_empty(Made.Directory, Error) || Error) {
+    Say(Shown + " is not empty: a recording goes into a new or empty directory, so that "
+                "nothing in it is overwritten or mixed in");
+    return false;
+  }
+  for (const std::string& Folder : Made.Folders) {
+    Being->Folders.push_back(Folder.empty() ? Being->Top
+                                            : HoldFolder(Being->Top, Folder, &Problem));
+    if (Being->Folders.back() == nullptr) {
+      Say("cannot create " + Shown + "/" + Printable(Folder) + ": " + Problem);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the recording's directory and Program's folder are still where
+// their names lead: one moved away, or swapped for a link, stops the
+// recording rather than have its runs read from elsewhere.
+bool FoldersInPlace(const Recording& Being, std::size_t Program) {
+  std::string Problem;
+  for (HeldDirectory* Held : {Being.Top, Being.Folders[Program]})
+    if (!StillInPlace(Held, &Problem)) {
+      const std::string& Folder = Being.Made.Folders[Program];
+      Say(Printable(Being.Made.Directory) +
+          (Held == Being.Top || Folder.empty() ? "" : "/" + Printable(Folder)) + ": " + Problem +
+          ": the recording stops");
+      return false;
+    }
+  return true;
+}
 
 constexpr int Continue = -1;
 
@@ -353,6 +377,7 @@ struct RunPlace {
   std::string Program;
   std::string Name;  // in the recording: [FOLDER/]run-N.txt
   std::string Path;  // the file
+  std::string File;  // its name in the program's folder
   std::string Label; // in messages: "run N of M[ of FOLDER]"
 };
 
@@ -360,7 +385,8 @@ RunPlace PlaceOf(const Plan& Made, std::size_t Program, long Round) {
   const std::string& Folder = Made.Folders[Program];
   RunPlace Place;
   Place.Program = Made.Programs[Program];
-  Place.Name = (Folder.empty() ? "" : Folder + "/") + "run-" + std::to_string(Round) + ".txt";
+  Place.File = "run-" + std::to_string(Round) + ".txt";
+  Place.Name = (Folder.empty() ? "" : Folder + "/") + Place.File;
   Place.Path = Made.Directory + "/" + Place.Name;
   Place.Label = "run " + std::to_string(Round) + " of " + std::to_string(Made.Count) +
                 (Folder.empty() ? "" : " of " + Folder);
@@ -394,8 +420,9 @@ int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcom
     return 1;
   }
   if (Disturbed(During))
-    Say(Place.Label + " was disturbed: others took " + Percent(During.Others + During.Steal) +
-        " of its processors while it ran");
+    Say(Place.Label + " was disturbed: while it ran, others took " + Percent(During.Others) +
+        (During.StealKnown ? " and steal " + Percent(During.Steal) : std::string()) +
+        " of its processors");
   return Continue;
 }
 
@@ -412,14 +439,29 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
   }
   std::string Reason;
   const auto Start = std::chrono::steady_clock::now();
-  LockbenchRun* Child = StartLockbench(Place.Program, Place.Path, &Reason);
+  if (!FoldersInPlace(*Being, Program))
+    return Failure;
+  HeldDirectory* Folder = Being->Folders[Program];
+  NewFile* Output = CreateNewFileIn(Folder, Place.File, &Reason);
+  LockbenchRun* Child =
+      Output == nullptr ? nullptr : StartLockbench(Place.Program, Output, &Reason);
+  std::string Problem;
+  if (Output != nullptr && !CloseNewFile(Output, &Problem) && Child != nullptr) {
+    AbandonLockbench(Child);
+    Child = nullptr;
+    Reason = Problem;
+  }
   if (Child == nullptr) {
+    // The file, if made, is this process's own, made a moment ago: no run, no file.
+    if (Output != nullptr)
+      RemoveFileIn(Folder, Place.File);
     Say("cannot start " + Printable(Place.Program) + " for " + Printable(Place.Name) + ": " +
         Reason);
     return Failure;
   }
   RunEnd End;
-  if (!WatchRun(Child, Place.Label, Place.Path, &Being->Seen, &End))
+  if (!WatchRun(Child, Place.Label, Place.Path, &Being->Seen, &End) ||
+      !FoldersInPlace(*Being, Program))
     return Failure;
   const double Elapsed = SecondsSince(Start);
   const MachineTime After = ReadMachineTime();
@@ -444,18 +486,32 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
 bool StartFiles(Recording* Being) {
   const std::string Directory = Printable(Being->Made.Directory);
   std::string Problem;
-  NewFile* Machine = CreateNewFile(Being->Made.Directory + "/machine.txt", &Problem);
+  NewFile* Machine = CreateNewFileIn(Being->Top, "machine.txt", &Problem);
   if (Machine == nullptr || !WriteNewFile(Machine, MachineFacts(Being->Made), &Problem) ||
       !CloseNewFile(Machine, &Problem)) {
     Say("cannot write " + Directory + "/machine.txt: " + Problem);
     return false;
   }
-  Being->Notes = CreateNewFile(Being->Made.Directory + "/runs.txt", &Problem);
+  Being->Notes = CreateNewFileIn(Being->Top, "runs.txt", &Problem);
   if (Being->Notes == nullptr) {
     Say("cannot create " + Directory + "/runs.txt: " + Problem);
     return false;
   }
   return true;
+}
+
+void ReleaseAll(Recording* Being) {
+  std::string Problem;
+  if (Being->Notes != nullptr)
+    CloseNewFile(Being->Notes, &Problem);
+  for (HeldDirectory* Folder : Being->Folders)
+    if (Folder != nullptr && Folder != Being->Top)
+      ReleaseDirectory(Folder);
+  if (Being->Top != nullptr)
+    ReleaseDirectory(Being->Top);
+  Being->Notes = nullptr;
+  Being->Folders.clear();
+  Being->Top = nullptr;
 }
 
 bool CanRunAll(const Plan& Made) {
@@ -475,8 +531,10 @@ int RunRecord(const std::vector<std::string>& Arguments) {
   Recording Being;
   if (const int Status = ParseArguments(Arguments, &Being.Made); Status >= 0)
     return Status;
-  if (!CanRunAll(Being.Made) || !PrepareDirectory(Being.Made) || !StartFiles(&Being))
+  if (!CanRunAll(Being.Made) || !PrepareDirectory(&Being) || !StartFiles(&Being)) {
+    ReleaseAll(&Being);
     return Failure;
+  }
   CatchStopRequests();
   Being.Seen.Terminal = StandardErrorIsTerminal();
   Being.Seen.Total = Being.Made.Count * static_cast<long>(Being.Made.Programs.size());
@@ -487,7 +545,10 @@ int RunRecord(const std::vector<std::string>& Arguments) {
       if (Status == Continue)
         Status = RecordRun(&Being, Program, Round);
   std::string Problem;
-  if (!CloseNewFile(Being.Notes, &Problem) && Status == Continue) {
+  const bool Closed = CloseNewFile(Being.Notes, &Problem);
+  Being.Notes = nullptr;
+  ReleaseAll(&Being);
+  if (!Closed && Status == Continue) {
     Say("cannot write " + Printable(Being.Made.Directory) + "/runs.txt: " + Problem);
     return Failure;
   }

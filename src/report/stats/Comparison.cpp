@@ -233,25 +233,27 @@ std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::s
 namespace {
 
 // The median over the runs and rows of the cells with one thread, where the
-// lock is never contended.
-double MedianUncontended(const Sample& Runs) {
+// lock is never contended; none without such a cell.
+std::optional<double> MedianUncontended(const Sample& Runs) {
   std::vector<double> Cells;
   for (const Report& Run : Runs.Runs)
     for (const ReportRow& Row : Run.Rows)
       if (!Row.Elapsed.empty())
         Cells.push_back(Row.Elapsed[0]);
-  return Median(Cells).value_or(0);
+  return Median(Cells);
 }
 
 } // namespace
 
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
-  const double TimeA = MedianUncontended(A), TimeB = MedianUncontended(B);
-  if ((TimeA < ShortSchedule) == (TimeB < ShortSchedule))
+  const std::optional<double> TimeA = MedianUncontended(A), TimeB = MedianUncontended(B);
+  // A side without a measurement has nothing to mistake; its cells show as missing.
+  if (!TimeA || !TimeB || (*TimeA < ShortSchedule) == (*TimeB < ShortSchedule))
     return true;
   *Why = "A and B are not runs of the same schedule: with one thread, where nothing contends "
          "for the lock, a row took " +
-         std::to_string(std::lround(TimeA)) + " ms in A and " + std::to_string(std::lround(TimeB)) +
+         std::to_string(std::lround(*TimeA)) + " ms in A and " +
+         std::to_string(std::lround(*TimeB)) +
          " ms in B (medians); lockbench's own schedule takes far longer than " +
          std::to_string(std::lround(ShortSchedule)) +
          " ms on any machine, the other is a test build's";

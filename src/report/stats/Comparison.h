@@ -86,11 +86,6 @@ std::optional<Ratio> RatioOf(const Judgement& Judged);
 // The geometric mean of Cell's milliseconds over the runs that hold it.
 std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::size_t Cell);
 
-// Below this median of a row's milliseconds with one thread, a sample is of a
-// short schedule, not lockbench's own: that does over a billion increments a
-// row, tens of milliseconds at the least on any machine.
-constexpr double ShortSchedule = 5;
-
 // Whether A and B can be runs of one schedule. A report does not name its
 // schedule, so a side of a short schedule against one of lockbench's own (a
 // test build against the real one) is what is caught; comparing them would

@@ -58,8 +58,9 @@ std::string Apart(const std::vector<std::string>& DatesA, const std::vector<std:
   if (!From || !To)
     return "";
   const double Hours = std::fabs(*To - *From) / 3600;
-  return Hours < 48 ? FormatNumber("; %.1f hours apart", Hours)
-                    : FormatNumber("; %.1f days apart", Hours / 24);
+  return Hours < 1    ? FormatNumber("; %.0f minutes apart", Hours * 60)
+         : Hours < 48 ? FormatNumber("; %.1f hours apart", Hours)
+                      : FormatNumber("; %.1f days apart", Hours / 24);
 }
 
 } // namespace

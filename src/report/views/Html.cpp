@@ -9,6 +9,7 @@
 #include "common/Schedule.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,7 +43,7 @@ th, td { padding: 0.25em 0.6em; border-bottom: 1px solid #ddd; }
 th { background: #f3f3f3; text-align: right; } th:first-child, th.text, td.text { text-align: left; }
 td { text-align: right; font-variant-numeric: tabular-nums; }
 td.hot { background: #fde0c5; font-weight: 600; } td.wide { color: #8a4b00; }
-td.slower { background: #f8d0d0; font-weight: 600; } td.faster { background: #d3f0d3; font-weight: 600; }
+td.slower, td.faster { font-weight: 600; outline: 2px solid #1b1b1b; outline-offset: -2px; }
 .note { color: #555; } .verdict { font-weight: 600; }
 figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
 </style>
@@ -128,6 +129,18 @@ std::string VerdictWord(Verdict Said) {
   return Said == Verdict::Slower ? " slower" : Said == Verdict::Faster ? " faster" : "";
 }
 
+// A heat map of the ratios: red where B took longer, blue where it took
+// less, as deep as the ratio is far from 1 (full at twice or half); white at
+// 1. Red and blue stay apart for the common colour-blindnesses.
+std::string Shade(const std::optional<Ratio>& Shown) {
+  if (!Shown || !(Shown->Value > 0))
+    return "";
+  const double Depth = std::min(1.0, std::fabs(std::log2(Shown->Value)));
+  return FormatNumber(Shown->Value >= 1 ? " style=\"background: hsl(0, 75%%, %.0f%%)\""
+                                        : " style=\"background: hsl(215, 75%%, %.0f%%)\"",
+                      97 - 35 * Depth);
+}
+
 } // namespace
 
 std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
@@ -156,7 +169,9 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
       ").</p>\n<h2>How to read this</h2>\n<p>Each cell is B's milliseconds over A's (geometric "
       "means over the runs): below 1, B took less time. " +
       Escaped(Method(Result)) +
-      " A cell judged slower is shaded red and says so, one judged faster green.</p>\n";
+      " The table is a heat map: each cell is shaded red where B took longer and blue where "
+      "it took less, the deeper the further its ratio is from 1 (full at twice or half); a "
+      "cell or row with a verdict says it and is outlined.</p>\n";
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   const std::string Drift = DriftNote(A, B);
   Body += "<h2>Overall</h2>\n<p class=\"verdict\">" +
@@ -179,7 +194,7 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
       const std::size_t Index = CellIndex(Row, NumThread);
       const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
       const Verdict Said = Result.Cells[Index].Said;
-      Body += "<td" + VerdictClass(Said) + ">" + (Cell ? RatioText(*Cell) : "-") +
+      Body += "<td" + VerdictClass(Said) + Shade(Cell) + ">" + (Cell ? RatioText(*Cell) : "-") +
               VerdictWord(Said) + "</td>";
     }
     const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);

@@ -14,7 +14,8 @@ void PrepareReportProcess();
 // written to it reaches anyone.
 bool StandardOutputWasClosed();
 
-enum class ChartOutcome { Drawn, Failed, Interrupted };
+// Missing: no gnuplot to draw with.
+enum class ChartOutcome { Drawn, Failed, Missing, Interrupted };
 
 // Whether End, the last bytes of a chart written for OutputPath, shows it whole.
 using WholeChartCheck = bool (*)(const std::string& End, const std::string& OutputPath);

@@ -2,10 +2,10 @@
 // that ends whatever it started with it; GetSystemTimes for the machine's CPU
 // time, the registry and system calls for its facts, a console control
 // handler for Ctrl-C.
-#include "report/platform/Recording.h"
+#include "report/system/Recording.h"
 
 #include "platform/SystemErrorText.h"
-#include "report/platform/StartProcessWin32.h"
+#include "report/system/StartProcessWin32.h"
 
 #include <windows.h>
 
@@ -287,19 +287,21 @@ int StopRequests() {
   return Stops;
 }
 
-LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
-                             std::string* Reason) {
+LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, std::string* Reason) {
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
-  // CREATE_NEW: never an existing file, nor through a link of that name.
-  const HANDLE Output = CreateFileA(OutputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherited,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (Output == INVALID_HANDLE_VALUE) {
-    *Reason = "cannot create it: " + ErrorText(GetLastError());
-    return nullptr;
-  }
-  const HANDLE Input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   &Inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD Error = Input == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  // The child's own copy of the file's handle, inheritable.
+  HANDLE Output = nullptr;
+  DWORD Error =
+      DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(NewFileHandle(OutputFile)),
+                      GetCurrentProcess(), &Output, 0, TRUE, DUPLICATE_SAME_ACCESS)
+          ? 0
+          : GetLastError();
+  const HANDLE Input = Error == 0
+                           ? CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &Inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                           : INVALID_HANDLE_VALUE;
+  if (Error == 0 && Input == INVALID_HANDLE_VALUE)
+    Error = GetLastError();
   const HANDLE Job = Error == 0 ? KillingJob() : nullptr;
   if (Error == 0 && Job == nullptr)
     Error = GetLastError();
@@ -310,14 +312,13 @@ LockbenchRun* StartLockbench(const std::string& Program, const std::string& Outp
     WaitForSingleObject(Process, INFINITE);
     CloseHandle(Process);
   }
-  CloseHandle(Output);
+  if (Output != nullptr)
+    CloseHandle(Output);
   if (Input != INVALID_HANDLE_VALUE)
     CloseHandle(Input);
   if (Error != 0) {
     if (Job != nullptr)
       CloseHandle(Job);
-    // The file is this process's own, made a moment ago: no run, no file.
-    DeleteFileA(OutputPath.c_str());
     *Reason = ErrorText(Error);
     return nullptr;
   }
@@ -345,6 +346,14 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   CloseHandle(Run->Job); // and with it anything the run left running
   delete Run;
   return true;
+}
+
+void AbandonLockbench(LockbenchRun* Run) {
+  TerminateJobObject(Run->Job, 130);
+  WaitForSingleObject(Run->Process, INFINITE);
+  CloseHandle(Run->Process);
+  CloseHandle(Run->Job);
+  delete Run;
 }
 
 void StopLockbench(LockbenchRun* Run, bool ForGood) {

@@ -1,4 +1,4 @@
-#include "report/platform/Files.h"
+#include "report/system/Files.h"
 
 FileRead ReadRegularFile(const std::string& Path, std::size_t Limit) {
   FileRead Result;

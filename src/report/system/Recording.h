@@ -3,6 +3,8 @@
 // user's request to stop. One implementation file per platform.
 #pragma once
 
+#include "report/system/Files.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,21 +43,23 @@ std::vector<std::pair<std::string, std::string>> PlatformRunLimits();
 
 bool StandardErrorIsTerminal();
 
-// From now on a stop request (Ctrl-C, SIGINT, SIGTERM, SIGHUP; a signal
-// ignored when this process started stays ignored, as nohup and background
-// jobs expect) is counted instead of ending this process.
+// From now on a stop request (Ctrl-C, SIGINT, SIGTERM, SIGHUP) is counted
+// instead of ending this process. SIGINT and SIGHUP ignored when this process
+// started stay ignored, as nohup and background jobs expect; SIGTERM is
+// always caught, since it is how a service manager or a CI job asks a
+// recording to stop and keep what it has.
 void CatchStopRequests();
 int StopRequests();
 
 // A run of lockbench, its standard output going to a file.
 struct LockbenchRun;
 
-// Starts Program with standard input empty and standard output in
-// OutputPath, created new (never an existing file, never through a link), in
-// a process group of its own with the default response to signals. Null on
-// failure, with the reason; then OutputPath is not left behind.
-LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
-                             std::string* Reason);
+// Starts Program with standard input empty and standard output into Output
+// (made new by CreateNewFileIn; the caller closes it), in a process group of
+// its own with the default response to signals, ended when this process ends
+// however it ends (Linux; on Windows, its job). Null on failure, with the
+// reason.
+LockbenchRun* StartLockbench(const std::string& Program, NewFile* Output, std::string* Reason);
 
 struct RunEnd {
   bool Finished = false;    // false: still running
@@ -72,3 +76,7 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason);
 // Passes the user's stop request on to the run and all it started; ForGood
 // ends them without a chance to finish.
 void StopLockbench(LockbenchRun* Run, bool ForGood);
+
+// Ends a run that can no longer be watched, and all it started, collects it
+// and frees Run.
+void AbandonLockbench(LockbenchRun* Run);

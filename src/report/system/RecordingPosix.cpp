@@ -1,14 +1,18 @@
-// Recording runs on POSIX systems: posix_spawn and wait4 for lockbench, in a
+// Recording runs on POSIX systems: fork, exec and wait4 for lockbench, in a
 // process group of its own that stop requests are passed to; /proc for the
 // machine's CPU time and facts (Linux; elsewhere they read as unknown).
-#include "report/platform/Recording.h"
+#include "report/system/Recording.h"
 
-#include "report/platform/Files.h"
+#include "report/system/Files.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#include <pthread.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -128,10 +132,17 @@ std::string DefaultLockbench() {
 }
 
 bool CanRun(const std::string& Path, std::string* Reason) {
-  if (access(Path.c_str(), X_OK) == 0)
-    return true;
-  *Reason = std::strerror(errno);
-  return false;
+  struct stat Status {};
+  if (stat(Path.c_str(), &Status) != 0 || access(Path.c_str(), X_OK) != 0) {
+    *Reason = std::strerror(errno);
+    return false;
+  }
+  // A directory passes access(X_OK), and would fail only once started.
+  if (!S_ISREG(Status.st_mode)) {
+    *Reason = "not a regular file";
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::pair<std::string, std::string>> PlatformMachineFacts() {
@@ -270,51 +281,94 @@ int StopRequests() {
   return StopCount;
 }
 
-LockbenchRun* StartLockbench(const std::string& Program, const std::string& OutputPath,
-                             std::string* Reason) {
-  const int Output = open(OutputPath.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (Output < 0) {
-    *Reason = "cannot create it: " + std::string(std::strerror(errno));
-    return nullptr;
-  }
-  posix_spawn_file_actions_t Actions;
-  posix_spawnattr_t Attributes;
-  int Error = posix_spawn_file_actions_init(&Actions);
-  if (Error == 0)
-    Error = posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (Error == 0)
-    Error = posix_spawn_file_actions_adddup2(&Actions, Output, STDOUT_FILENO);
-  const bool HasAttributes = Error == 0 && (Error = posix_spawnattr_init(&Attributes)) == 0;
-  // Its own process group, so that a stop reaches all it started; and the
-  // signals' default actions, whatever this process ignored or caught.
-  sigset_t Default, Empty;
-  sigemptyset(&Default);
-  sigemptyset(&Empty);
+namespace {
+
+// In the child between fork and exec, so async-signal-safe calls only: the
+// default response to the signals this process ignores or catches, a process
+// group of its own (a stop reaches all it starts), death with this process
+// however it dies (SIGKILL included: Linux's parent-death signal; elsewhere
+// nothing does it), and the given input and output. Returns errno, or
+// executes Argv.
+int BecomeLockbench(pid_t Parent, int Input, int Output, char* const* Argv) {
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
   for (const int Signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
-    sigaddset(&Default, Signal);
-  if (Error == 0)
-    Error = posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                                      POSIX_SPAWN_SETSIGMASK);
-  if (Error == 0)
-    Error = posix_spawnattr_setpgroup(&Attributes, 0);
-  if (Error == 0)
-    Error = posix_spawnattr_setsigdefault(&Attributes, &Default);
-  if (Error == 0)
-    Error = posix_spawnattr_setsigmask(&Attributes, &Empty);
+    if (sigaction(Signal, &Default, nullptr) != 0)
+      return errno;
+  if (setpgid(0, 0) != 0)
+    return errno;
+#ifdef __linux__
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+    return errno;
+#endif
+  // Record may have died before the line above: then nobody would end this.
+  if (getppid() != Parent)
+    return ESRCH;
+  if (dup2(Input, STDIN_FILENO) < 0 || dup2(Output, STDOUT_FILENO) < 0)
+    return errno;
+  sigset_t Empty;
+  sigemptyset(&Empty);
+  if (sigprocmask(SIG_SETMASK, &Empty, nullptr) != 0)
+    return errno;
+  execv(Argv[0], Argv);
+  return errno;
+}
+
+// Collects Child, whatever interrupts the wait.
+void Collect(pid_t Child) {
+  while (waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+} // namespace
+
+LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, std::string* Reason) {
+  const int Output = static_cast<int>(NewFileHandle(OutputFile));
+  // The child says on Failures why it could not become lockbench; a
+  // successful exec closes it unwritten.
+  int Failures[2] = {-1, -1};
+  const int Input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int Error = Input < 0 || pipe2(Failures, O_CLOEXEC) != 0 ? errno : 0;
   std::vector<char> Name(Program.begin(), Program.end());
   Name.push_back('\0');
-  char* Argv[] = {Name.data(), nullptr};
-  pid_t Child = 0;
-  if (Error == 0)
-    Error = posix_spawn(&Child, Name.data(), &Actions, &Attributes, Argv, environ);
-  if (HasAttributes)
-    posix_spawnattr_destroy(&Attributes);
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Output);
+  char* const Argv[] = {Name.data(), nullptr};
+  pid_t Child = -1;
+  if (Error == 0) {
+    // Blocked across fork, so that the child never runs this process's
+    // handlers before it has put the defaults back.
+    sigset_t All, Before;
+    sigfillset(&All);
+    const pid_t Parent = getpid();
+    Error = pthread_sigmask(SIG_SETMASK, &All, &Before);
+    if (Error == 0) {
+      Child = fork();
+      if (Child == 0) {
+        const int Failure = BecomeLockbench(Parent, Input, Output, Argv);
+        while (write(Failures[1], &Failure, sizeof Failure) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+      }
+      Error = Child < 0 ? errno : 0;
+      pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+    }
+  }
+  for (const int Descriptor : {Input, Failures[1]})
+    if (Descriptor >= 0)
+      close(Descriptor);
+  if (Error == 0) {
+    int Failure = 0;
+    ssize_t Got;
+    while ((Got = read(Failures[0], &Failure, sizeof Failure)) < 0 && errno == EINTR) {
+    }
+    if (Got != 0) {
+      Error = Got < 0 ? errno : Failure;
+      kill(Child, SIGKILL);
+      Collect(Child);
+    }
+  }
+  if (Failures[0] >= 0)
+    close(Failures[0]);
   if (Error != 0) {
-    // The file is this process's own, made a moment ago: no run, no file.
-    unlink(OutputPath.c_str());
     *Reason = std::strerror(Error);
     return nullptr;
   }
@@ -359,4 +413,10 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
 
 void StopLockbench(LockbenchRun* Run, bool ForGood) {
   kill(-Run->Child, ForGood ? SIGKILL : StopSignal != 0 ? StopSignal : SIGTERM);
+}
+
+void AbandonLockbench(LockbenchRun* Run) {
+  kill(-Run->Child, SIGKILL);
+  Collect(Run->Child);
+  delete Run;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
@@ -37,6 +38,33 @@ bool WriteNewFile(NewFile* File, const std::string& Text, std::string* Problem);
 
 // Closes and frees File; false when an earlier write turns out to have failed.
 bool CloseNewFile(NewFile* File, std::string* Problem);
+
+// A directory held open while a recording is made in it: files and folders
+// are made relative to it, never through a link put in place of it or of a
+// folder in it, and a directory moved or replaced under its name is noticed.
+struct HeldDirectory;
+
+// Makes the directory Path, or takes it when it exists and is a directory,
+// not a link: null with the reason otherwise.
+HeldDirectory* HoldDirectory(const std::string& Path, std::string* Problem);
+
+// Makes the folder Name in Parent, which must not exist, and holds it.
+HeldDirectory* HoldFolder(HeldDirectory* Parent, const std::string& Name, std::string* Problem);
+
+// Whether Directory is still the directory its name leads to.
+bool StillInPlace(HeldDirectory* Directory, std::string* Problem);
+
+void ReleaseDirectory(HeldDirectory* Directory);
+
+// Creates Name in Directory, as CreateNewFile does.
+NewFile* CreateNewFileIn(HeldDirectory* Directory, const std::string& Name, std::string* Problem);
+
+// Removes the file Name, made by this process a moment ago, from Directory.
+void RemoveFileIn(HeldDirectory* Directory, const std::string& Name);
+
+// The platform's own handle of File (a descriptor, or a HANDLE), for a child
+// process's standard output.
+std::intptr_t NewFileHandle(NewFile* File);
 
 // What the reads above stand on, one implementation per platform.
 struct ReadingFile;

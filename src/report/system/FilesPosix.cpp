@@ -1,7 +1,7 @@
 // Files on POSIX systems: open with O_NONBLOCK and fstat before reading, so
 // that a FIFO is refused rather than waited on; O_CREAT | O_EXCL | O_NOFOLLOW
 // for every new file.
-#include "report/platform/Files.h"
+#include "report/system/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,4 +105,77 @@ bool CloseNewFile(NewFile* File, std::string* Problem) {
     *Problem = std::strerror(errno);
   delete File;
   return Closed;
+}
+
+struct HeldDirectory {
+  int Descriptor;
+  std::string Path;
+};
+
+namespace {
+
+constexpr int HoldFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+HeldDirectory* Held(int Descriptor, const std::string& Path, std::string* Problem) {
+  if (Descriptor < 0) {
+    *Problem = errno == ELOOP || errno == ENOTDIR
+                   ? "a link or not a directory: a recording is made in a directory of its own"
+                   : std::strerror(errno);
+    return nullptr;
+  }
+  return new HeldDirectory{Descriptor, Path};
+}
+
+} // namespace
+
+HeldDirectory* HoldDirectory(const std::string& Path, std::string* Problem) {
+  if (mkdir(Path.c_str(), 0777) != 0 && errno != EEXIST) {
+    *Problem = std::strerror(errno);
+    return nullptr;
+  }
+  return Held(open(Path.c_str(), HoldFlags), Path, Problem);
+}
+
+HeldDirectory* HoldFolder(HeldDirectory* Parent, const std::string& Name, std::string* Problem) {
+  if (mkdirat(Parent->Descriptor, Name.c_str(), 0777) != 0) {
+    *Problem = std::strerror(errno);
+    return nullptr;
+  }
+  return Held(openat(Parent->Descriptor, Name.c_str(), HoldFlags), Parent->Path + "/" + Name,
+              Problem);
+}
+
+bool StillInPlace(HeldDirectory* Directory, std::string* Problem) {
+  struct stat Own {
+  }, Named{};
+  if (fstat(Directory->Descriptor, &Own) != 0 || lstat(Directory->Path.c_str(), &Named) != 0 ||
+      Own.st_dev != Named.st_dev || Own.st_ino != Named.st_ino) {
+    *Problem = "moved or replaced while recording";
+    return false;
+  }
+  return true;
+}
+
+void ReleaseDirectory(HeldDirectory* Directory) {
+  close(Directory->Descriptor);
+  delete Directory;
+}
+
+NewFile* CreateNewFileIn(HeldDirectory* Directory, const std::string& Name, std::string* Problem) {
+  const int Descriptor =
+      openat(Directory->Descriptor, Name.c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (Descriptor < 0) {
+    *Problem = std::strerror(errno);
+    return nullptr;
+  }
+  return new NewFile{Descriptor};
+}
+
+void RemoveFileIn(HeldDirectory* Directory, const std::string& Name) {
+  unlinkat(Directory->Descriptor, Name.c_str(), 0);
+}
+
+std::intptr_t NewFileHandle(NewFile* File) {
+  return File->Descriptor;
 }

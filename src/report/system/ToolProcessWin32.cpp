@@ -1,9 +1,9 @@
 // lockbench-report on Windows: gnuplot.exe is found on PATH and fed through
 // a pipe; the chart is written to a temporary file beside the target.
-#include "report/platform/ToolProcess.h"
+#include "report/system/ToolProcess.h"
 
 #include "platform/SystemErrorText.h"
-#include "report/platform/StartProcessWin32.h"
+#include "report/system/StartProcessWin32.h"
 
 #include <windows.h>
 
@@ -82,7 +82,7 @@ ChartOutcome RunGnuplot(const std::string& Script, HANDLE Output, std::string* P
   if (Gnuplot.empty()) {
     *Problem = "gnuplot not found: install gnuplot for Windows (gnuplot.info) and put the folder "
                "holding gnuplot.exe on PATH";
-    return ChartOutcome::Failed;
+    return ChartOutcome::Missing;
   }
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
   HANDLE Read = nullptr, Write = nullptr;
@@ -180,5 +180,7 @@ ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
   if (Problem->empty())
     return ChartOutcome::Drawn;
   DeleteFileA(Temporary);
-  return Interrupted ? ChartOutcome::Interrupted : ChartOutcome::Failed;
+  return Interrupted                        ? ChartOutcome::Interrupted
+         : Outcome == ChartOutcome::Missing ? ChartOutcome::Missing
+                                            : ChartOutcome::Failed;
 }

@@ -1,7 +1,7 @@
 // lockbench-report on POSIX systems: gnuplot is found in PATH's absolute
 // directories, started with posix_spawn and fed through a pipe, and watched
 // so that an interrupt ends it and removes its file.
-#include "report/platform/ToolProcess.h"
+#include "report/system/ToolProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -134,7 +134,7 @@ ChartOutcome RunGnuplot(const std::string& Script, int Output, std::string* Prob
   if (Gnuplot.empty()) {
     *Problem = "gnuplot not found in PATH's absolute directories: install it (Debian: apt-get "
                "install gnuplot-nox)";
-    return ChartOutcome::Failed;
+    return ChartOutcome::Missing;
   }
   int Pipe[2];
   if (pipe2(Pipe, O_CLOEXEC) != 0) {
@@ -229,5 +229,7 @@ ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
   if (Problem->empty())
     return ChartOutcome::Drawn;
   unlink(Temporary.c_str());
-  return Interrupted ? ChartOutcome::Interrupted : ChartOutcome::Failed;
+  return Interrupted                        ? ChartOutcome::Interrupted
+         : Outcome == ChartOutcome::Missing ? ChartOutcome::Missing
+                                            : ChartOutcome::Failed;
 }

@@ -1,7 +1,7 @@
 // Files on Windows: GetFileType tells a disk file from a pipe or a device
 // before anything is read; CREATE_NEW for every new file, which fails on any
 // existing name, a link's included.
-#include "report/platform/Files.h"
+#include "report/system/Files.h"
 
 #include "platform/SystemErrorText.h"
 
@@ -116,4 +116,72 @@ bool CloseNewFile(NewFile* File, std::string* Problem) {
     *Problem = ErrorText(GetLastError());
   delete File;
   return Closed;
+}
+
+// Held without FILE_SHARE_DELETE: while its handle is open the directory can
+// be neither renamed nor removed, so its name cannot be given to a link.
+struct HeldDirectory {
+  HANDLE Handle;
+  std::string Path;
+};
+
+namespace {
+
+HeldDirectory* Held(const std::string& Path, std::string* Problem) {
+  const HANDLE Handle = CreateFileA(
+      Path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    *Problem = ErrorText(GetLastError());
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION Information = {};
+  if (!GetFileInformationByHandle(Handle, &Information) ||
+      !(Information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (Information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(Handle);
+    *Problem = "a link or not a directory: a recording is made in a directory of its own";
+    return nullptr;
+  }
+  return new HeldDirectory{Handle, Path};
+}
+
+} // namespace
+
+HeldDirectory* HoldDirectory(const std::string& Path, std::string* Problem) {
+  if (!CreateDirectoryA(Path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *Problem = ErrorText(GetLastError());
+    return nullptr;
+  }
+  return Held(Path, Problem);
+}
+
+HeldDirectory* HoldFolder(HeldDirectory* Parent, const std::string& Name, std::string* Problem) {
+  const std::string Path = Parent->Path + "/" + Name;
+  if (!CreateDirectoryA(Path.c_str(), nullptr)) {
+    *Problem = ErrorText(GetLastError());
+    return nullptr;
+  }
+  return Held(Path, Problem);
+}
+
+bool StillInPlace(HeldDirectory*, std::string*) {
+  return true; // held as it is, it cannot have moved
+}
+
+void ReleaseDirectory(HeldDirectory* Directory) {
+  CloseHandle(Directory->Handle);
+  delete Directory;
+}
+
+NewFile* CreateNewFileIn(HeldDirectory* Directory, const std::string& Name, std::string* Problem) {
+  return CreateNewFile(Directory->Path + "/" + Name, Problem);
+}
+
+void RemoveFileIn(HeldDirectory* Directory, const std::string& Name) {
+  DeleteFileA((Directory->Path + "/" + Name).c_str());
+}
+
+std::intptr_t NewFileHandle(NewFile* File) {
+  return reinterpret_cast<std::intptr_t>(File->Handle);
 }

@@ -1,6 +1,6 @@
-#include "report/platform/ToolProcess.h"
+#include "report/system/ToolProcess.h"
 
-#include "report/platform/Files.h"
+#include "report/system/Files.h"
 
 std::string JudgeChartFile(const std::string& Temporary, const std::string& OutputPath,
                            WholeChartCheck IsWhole) {
