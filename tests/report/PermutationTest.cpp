@@ -282,6 +282,19 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Gating, testing::ValuesIn(GateCases),
                            return Info.param.Name;
                          });
 
+// One run a side has no spread but the difference itself: weighing cells by
+// it would pull every row and the overall ratio toward 1. They are the plain
+// geometric means of the cells' ratios.
+TEST(Verdicts, OneRunASideWeighsCellsAlike) {
+  const auto OneCellFourTimes = [](int Row, int NumThread, int Run) {
+    return Steady(Row, NumThread, Run) * (Row == 0 && NumThread == 1 ? 4 : 1);
+  };
+  const Comparison Result = CompareSamples(Made(1, Times(1)), Made(1, OneCellFourTimes));
+  ASSERT_TRUE(RatioOf(Result.Overall));
+  EXPECT_NEAR(RatioOf(Result.Overall)->Value, std::pow(4.0, 1.0 / ScheduleCells), 1e-9);
+  EXPECT_NEAR(RatioOf(Result.Rows[0])->Value, std::pow(4.0, 1.0 / MaxThreads), 1e-9);
+}
+
 TEST(Verdicts, TooFewRunsCannotJudge) {
   const Comparison Three = CompareSamples(Made(3, Times(1)), Made(3, Times(2), 3));
   EXPECT_FALSE(Three.Possible);

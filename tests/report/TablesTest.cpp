@@ -1,5 +1,7 @@
-// The arithmetic of the summary and the comparison, on reports whose answers
-// are known.
+// The arithmetic of the summary and the comparison of lone reports, on
+// reports whose answers are known: the contention factors (the cost of
+// contention, work overlapped outside the lock, Elapsed(1) of 0), the plain
+// geometric means of ratios, missing cells and cells of 0 ms.
 #include "report/views/Tables.h"
 #include "report/views/Views.h"
 
@@ -21,32 +23,6 @@ Report MakeReport(std::vector<std::vector<std::uint32_t>> Cells, bool Complete =
   Result.Complete = Complete;
   Result.Stopped = Stopped;
   return Result;
-}
-
-TEST(ContentionFactor, IsElapsedOverThreadsTimesSingleThreadElapsed) {
-  const ReportRow Row{256, 4000000, {100, 300, 150, 400, 1000}};
-  EXPECT_DOUBLE_EQ(*ContentionFactor(Row, 1), 1.0);
-  EXPECT_DOUBLE_EQ(*ContentionFactor(Row, 2), 1.5); // contention cost
-  EXPECT_DOUBLE_EQ(*ContentionFactor(Row, 3), 0.5); // work overlapped outside the lock
-  EXPECT_DOUBLE_EQ(*ContentionFactor(Row, 4), 1.0); // serialised at no extra cost
-  EXPECT_DOUBLE_EQ(*ContentionFactor(Row, 5), 2.0);
-  EXPECT_FALSE(ContentionFactor(Row, 6).has_value());                       // not measured
-  EXPECT_FALSE(ContentionFactor(ReportRow{256, 1, {0, 7}}, 2).has_value()); // Elapsed(1) = 0
-}
-
-TEST(GeometricMean, OfRatios) {
-  EXPECT_DOUBLE_EQ(*GeometricMean({2.0, 8.0}), 4.0);
-  EXPECT_DOUBLE_EQ(*GeometricMean({0.5, 2.0, 1.0}), 1.0);
-  EXPECT_FALSE(GeometricMean({}).has_value());
-}
-
-TEST(CellRatio, NeedsBothCellsAndNoZero) {
-  const ReportRow A{256, 1, {100, 0, 50}};
-  const ReportRow B{256, 1, {250, 40}};
-  EXPECT_DOUBLE_EQ(*CellRatio(&A, &B, 1), 2.5);
-  EXPECT_FALSE(CellRatio(&A, &B, 2).has_value());      // 0 ms in A
-  EXPECT_FALSE(CellRatio(&A, &B, 3).has_value());      // missing in B
-  EXPECT_FALSE(CellRatio(&A, nullptr, 1).has_value()); // row missing in B
 }
 
 TEST(FormatCsv, OneLinePerMeasurementWithPassCount) {

@@ -32,12 +32,14 @@ double RoundingVariance(double MeanLog) {
 
 // The cells every compared run holds, each with its weight (one over its
 // variance over all runs compared, labels unseen) and its rounding variance.
+// With one run a side there is no spread but the difference itself, which
+// must not weigh against the cells that differ: every cell weighs the same.
 struct CellWeights {
   std::vector<std::size_t> Cells;
   std::vector<double> Weights, Floors;
 };
 
-CellWeights WeighCells(const std::vector<const RunLogs*>& Runs) {
+CellWeights WeighCells(const std::vector<const RunLogs*>& Runs, bool Alike) {
   CellWeights Result;
   const double Count = static_cast<double>(Runs.size());
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
@@ -56,7 +58,7 @@ CellWeights WeighCells(const std::vector<const RunLogs*>& Runs) {
     const double Floor = RoundingVariance(Mean);
     Result.Cells.push_back(Cell);
     Result.Floors.push_back(Floor);
-    Result.Weights.push_back(1 / ((Count > 1 ? Squares / (Count - 1) : 0) + Floor));
+    Result.Weights.push_back(Alike ? 1 : 1 / ((Count > 1 ? Squares / (Count - 1) : 0) + Floor));
   }
   return Result;
 }
@@ -151,7 +153,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B) {
   Result.RunsB = Runs.size() - Result.RunsA;
   Result.Possible = CanReach(Result.RunsA, Result.RunsB, OverallLevel);
   Result.Whole = WholeOnly;
-  const CellWeights Weighed = WeighCells(Runs);
+  const CellWeights Weighed = WeighCells(Runs, Result.RunsA == 1 && Result.RunsB == 1);
   if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
     return Result;
 

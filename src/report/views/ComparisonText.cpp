@@ -1,4 +1,4 @@
-#include "report/views/ComparisonText.h"
+#include "report/views/Views.h"
 
 #include "report/stats/Comparison.h"
 #include "report/views/RatioText.h"
@@ -64,7 +64,7 @@ std::string RowLine(const Drawn& Table, std::size_t Row) {
 
 std::string OverallLine(const Drawn& Table) {
   const Comparison& Result = Table.Result;
-  std::string Line = "\noverall, every cell weighted by how steady it is: ";
+  std::string Line = "\noverall, " + OverallWeights(Result) + ": ";
   const std::optional<Ratio> Shown = RatioOf(Result.Overall);
   if (!Shown)
     return Line + "n/a: no cell is held by every run compared\n";
@@ -79,7 +79,52 @@ std::string OverallLine(const Drawn& Table) {
 
 } // namespace
 
-std::string FormatSampleComparison(const Sample& A, const Sample& B, const Comparison& Result) {
+namespace {
+
+// One run a side and no verdict wanted: nothing to test or give intervals
+// for, so the ratios alone, a row to a line, each row's and the overall
+// ratio the plain geometric mean of their cells.
+std::string RatioGrid(const Sample& A, const Sample& B, const Comparison& Result) {
+  constexpr std::size_t Width = 9;
+  std::string Text =
+      "B / A elapsed milliseconds per cell; below 1: B took less time\nA: " + A.Name +
+      "\nB: " + B.Name + "\n\n" + PadLeft("BufferSize", 11);
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    Text += PadLeft("N=" + std::to_string(NumThread), Width);
+  Text += PadLeft("geomean", Width) + "\n";
+  std::size_t Compared = 0;
+  const std::size_t Rows = std::max(RowCount(A), RowCount(B));
+  for (std::size_t Row = 0; Row < Rows; ++Row) {
+    Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::optional<Ratio> Shown = RatioOf(Result.Cells[CellIndex(Row, NumThread)]);
+      Compared += Shown.has_value();
+      Text +=
+          PadLeft(Shown ? RatioText(*Shown)
+                  : CellValues(A, Row, NumThread).empty() || CellValues(B, Row, NumThread).empty()
+                      ? "missing"
+                      : "n/a",
+                  Width);
+    }
+    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
+    Text += PadLeft(Mean ? RatioText(*Mean) : "n/a", Width) + "\n";
+  }
+  const std::optional<Ratio> Overall = RatioOf(Result.Overall);
+  Text += "\noverall geometric mean: " + (Overall ? RatioText(*Overall) : std::string("n/a")) +
+          " over " + std::to_string(Compared) + " cells\n";
+  Text += "missing: the cell is not in both reports; n/a: 0 ms on one side, so no ratio\n";
+  for (const auto& [Label, Side] : {std::pair{"A: ", &A}, std::pair{"B: ", &B}})
+    if (!Side->Runs[0].Complete)
+      Text += Label + Side->Runs[0].Stopped + "\n";
+  return Text;
+}
+
+} // namespace
+
+std::string FormatComparison(const Sample& A, const Sample& B, const Comparison& Result,
+                             bool WithVerdicts) {
+  if (A.Runs.size() == 1 && B.Runs.size() == 1 && !WithVerdicts)
+    return RatioGrid(A, B, Result);
   Drawn Table{A, B, Result};
   std::string Text = "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
                      "cell the ratio of the\ngeometric means over the runs, with intervals from "

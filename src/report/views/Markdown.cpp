@@ -104,8 +104,8 @@ std::string MarkdownSummary(const Sample& Runs) {
 
 std::string MarkdownComparison(const Sample& A, const Sample& B, const Comparison& Result) {
   std::string Text = "### lockbench: B / A\n\n**A**: " + Title(A) + Facts(A) +
-                     "\n**B**: " + Title(B) + Facts(B) +
-                     "\n**Overall**, every cell weighted by how steady it is: ";
+                     "\n**B**: " + Title(B) + Facts(B) + "\n**Overall**, " +
+                     OverallWeights(Result) + ": ";
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   const std::string Drift = DriftNote(A, B);
   if (Overall)

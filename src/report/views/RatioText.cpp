@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+std::string OverallWeights(const Comparison& Result) {
+  return Result.RunsA == 1 && Result.RunsB == 1 ? "every cell alike (one run a side)"
+                                                : "every cell weighted by how steady it is";
+}
+
 std::string RatioText(const Ratio& Shown) {
   return FormatNumber("%.3f", Shown.Value);
 }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// How the overall ratio weighs its cells: by how steady each is, or, with
+// one run a side and so no spread to go by, all alike.
+std::string OverallWeights(const Comparison& Result);
 // "0.985"
 std::string RatioText(const Ratio& Shown);
 // "[0.911, 1.095]", or "-" without an interval.

@@ -1,5 +1,7 @@
 #include "report/views/SampleTables.h"
 
+#include "report/views/Views.h"
+
 #include "report/read/Printable.h"
 #include "report/views/SampleCells.h"
 #include "report/views/SampleFacts.h"
@@ -7,6 +9,7 @@
 
 #include "common/Schedule.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -21,46 +24,79 @@ std::string DescribeSample(const Sample& Runs, const char* Label) {
   return Text;
 }
 
-std::string FormatSampleCsv(const Sample& Runs) {
-  std::string Text = "run,buffer_size,pass_count,threads,elapsed_ms\n";
+std::string FormatCsv(const Sample& Runs) {
+  // One run needs no run column, and scripts that read one report's CSV
+  // expect none.
+  const bool Named = Runs.Runs.size() > 1;
+  std::string Text =
+      std::string(Named ? "run," : "") + "buffer_size,pass_count,threads,elapsed_ms\n";
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
     for (const ReportRow& Row : Runs.Runs[Index].Rows)
       for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell)
-        Text += CsvField(Runs.RunNames[Index]) + "," + std::to_string(Row.BufferSize) + "," +
-                std::to_string(Row.PassCount) + "," + std::to_string(Cell + 1) + "," +
-                std::to_string(Row.Elapsed[Cell]) + "\n";
+        Text += (Named ? CsvField(Runs.RunNames[Index]) + "," : std::string()) +
+                std::to_string(Row.BufferSize) + "," + std::to_string(Row.PassCount) + "," +
+                std::to_string(Cell + 1) + "," + std::to_string(Row.Elapsed[Cell]) + "\n";
   return Text;
 }
 
-std::string FormatSampleSummary(const Sample& Runs) {
-  constexpr std::size_t Width = 9;
-  std::string Text = DescribeSample(Runs, "") + "\n";
-  Text += "Median elapsed milliseconds over the runs; * marks a cell whose spread is above " +
-          FormatNumber("%.0f", SpreadLimit * 100) +
-          " %.\nContention factor x<N> = median(N) / (N * median(1)).\n\n";
-  Text += PadLeft("BufferSize", 11);
+namespace {
+
+// A report named alone: one run and nothing a recording adds. Its summary
+// shows the report's own figures, with no median, spread or facts to give.
+bool IsLoneReport(const Sample& Runs) {
+  return Runs.Runs.size() == 1 && Runs.Machine.empty() && Runs.RunNotes.empty() &&
+         Runs.LeftOut.empty();
+}
+
+std::string ThreadHeader(std::size_t Width) {
+  std::string Header;
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    Text += PadLeft("N=" + std::to_string(NumThread), Width);
-  Text += "  |";
+    Header += PadLeft("N=" + std::to_string(NumThread), Width);
+  return Header;
+}
+
+// Wide enough for the largest figure a lone report holds, 8 at the least.
+std::size_t LoneWidth(const Report& Parsed) {
+  std::size_t Width = 8;
+  for (const ReportRow& Row : Parsed.Rows)
+    for (std::uint32_t Elapsed : Row.Elapsed)
+      Width = std::max(Width, std::to_string(Elapsed).size() + 2);
+  return Width;
+}
+
+} // namespace
+
+std::string FormatSummary(const Sample& Runs) {
+  const bool Lone = IsLoneReport(Runs);
+  const std::size_t Width = Lone ? LoneWidth(Runs.Runs[0]) : 9;
+  std::string Text =
+      Lone ? "Elapsed milliseconds by thread count; contention factor x<N> = Elapsed(N) / (N * "
+             "Elapsed(1))\n\n"
+           : DescribeSample(Runs, "") +
+                 "\nMedian elapsed milliseconds over the runs; * marks a "
+                 "cell whose spread is above " +
+                 FormatNumber("%.0f", SpreadLimit * 100) +
+                 " %.\nContention factor x<N> = median(N) / (N * median(1)).\n\n";
+  Text += PadLeft("BufferSize", 11) + (Lone ? PadLeft("PassCount", 11) : "") + ThreadHeader(Width) +
+          "  |";
   for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread)
     Text += PadLeft("x" + std::to_string(NumThread), 6);
   Text += "\n";
 
-  std::string Spreads =
-      "\nSpread: median absolute deviation over the median, in %.\n\n" + PadLeft("BufferSize", 11);
-  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-    Spreads += PadLeft("N=" + std::to_string(NumThread), Width);
-  Spreads += "\n";
-
+  std::string Spreads = "\nSpread: median absolute deviation over the median, in %.\n\n" +
+                        PadLeft("BufferSize", 11) + ThreadHeader(Width) + "\n";
   int Untrusted = 0;
   const std::vector<MedianRow> Medians = SampleMedians(Runs);
   for (std::size_t Row = 0; Row < Medians.size(); ++Row) {
-    Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
+    Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) +
+            (Lone ? PadLeft(std::to_string(Runs.Runs[0].Rows[Row].PassCount), 11) : "");
     Spreads += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
     for (const MedianCell& Cell : Medians[Row]) {
       Untrusted += Cell.Wide;
-      Text += PadLeft(
-          Cell.Centre ? FormatNumber("%.0f", *Cell.Centre) + (Cell.Wide ? "*" : " ") : "- ", Width);
+      // A lone report's figure is the report's own; a median is marked when
+      // its runs disagree.
+      const std::string Mark = Lone ? "" : Cell.Wide ? "*" : " ";
+      Text += PadLeft(Cell.Centre ? FormatNumber("%.0f", *Cell.Centre) + Mark : "-" + Mark, Width);
       Spreads += PadLeft(Cell.Spread ? FormatNumber("%.1f", *Cell.Spread * 100) : "-", Width);
     }
     Text += "  |";
@@ -70,6 +106,11 @@ std::string FormatSampleSummary(const Sample& Runs) {
     Text += "\n";
     Spreads += "\n";
   }
+  if (Lone)
+    return Text + (Runs.Runs[0].Complete
+                       ? ""
+                       : "\n" + Runs.Runs[0].Stopped +
+                             "; - marks a measurement the report does not hold\n");
   Text += Spreads;
   if (Untrusted > 0)
     Text += "\n" + Plural(static_cast<std::size_t>(Untrusted), "cell") +

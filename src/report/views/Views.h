@@ -1,6 +1,8 @@
-// The text views of a sample, whatever it holds: a report read alone keeps
-// its own plain tables, several runs or a recording get their medians,
-// spreads, intervals and verdicts. Every command reads into a sample first.
+// The text views of a sample, whatever it holds: one code path each, a lone
+// report being a sample of one run that shows what one run can show (its own
+// figures, the plain ratios of two), several runs or a recording their
+// medians, spreads, intervals and verdicts. Every command reads into a sample
+// first.
 #pragma once
 
 #include "report/read/Sample.h"
@@ -11,7 +13,7 @@
 std::string FormatCsv(const Sample& Runs);
 std::string FormatSummary(const Sample& Runs);
 
-// WithVerdicts: the comparison of samples even for one run a side, as a gate
-// needs it.
+// WithVerdicts: the whole comparison even for one run a side, as a gate needs
+// it; otherwise one run a side gets the ratios alone.
 std::string FormatComparison(const Sample& A, const Sample& B, const Comparison& Result,
                              bool WithVerdicts);
