@@ -30,4 +30,8 @@ check() { # NAME TABLES ARGUMENTS...
 
 check recording 3 "$source/docs/recordings/after-gate"
 check comparison 3 --compare "$source/docs/recordings/gate-alternated"
+# The comparison's heat map: every one of its 72 cells rendered with a shade.
+shaded=$(count '<td[^>]*style="background: hsl(' "$work/comparison.dom")
+[ "$shaded" -eq 72 ] || fail "comparison: $shaded of 72 cells shaded"
+echo "ok: comparison: 72 cells shaded"
 check report 1 "$source/docs/run-2vcpu-xeon.txt"
