@@ -8,8 +8,8 @@
 // gives each run one score; its statistic is the studentised difference of the
 // sides' mean scores. Under every labelling the largest absolute statistic over
 // the whole family is taken, and a question is answered only where its own
-// statistic exceeds that maximum's 95 % point. That controls the chance of any
-// false verdict in the family at 5 %, whichever questions have real
+// statistic exceeds that maximum's (1 - Level) point. That controls the chance
+// of any false verdict in the family at Level, whichever questions have real
 // differences, and it is exact for any number of runs: no distribution is
 // assumed, and the questions need not be independent.
 #pragma once
@@ -35,7 +35,7 @@ struct Answer {
   double StdError = 0;  // of the estimate, from the pooled spread within the sides
   double Statistic = 0; // Estimate / StdError
   // Estimate +- Critical x StdError: every interval of the family holds its
-  // true shift together, about 95 % of the time. None when the runs are too
+  // true shift together, 1 - Level of the time. None when the runs are too
   // few for any verdict.
   std::optional<Interval> Bounds;
   bool Differs = false; // the interval leaves out 0: a verdict
@@ -43,7 +43,7 @@ struct Answer {
 
 struct FamilyResult {
   std::vector<Answer> Answers;
-  double Critical = 0; // the maximum's 95 % point; 0 when no verdict can be reached
+  double Critical = 0; // the maximum's (1 - Level) point; 0 when no verdict can be reached
   bool Reachable = false;
 };
 
