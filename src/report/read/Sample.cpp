@@ -345,13 +345,14 @@ bool OneSchedule(const Sample& Runs) {
   std::optional<bool> First;
   std::size_t FirstRun = 0;
   for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
-    const std::optional<bool> Short = IsShortSchedule(Runs.Runs[Run]);
-    if (!Short)
+    const std::optional<double> Uncontended = UncontendedMedian(&Runs.Runs[Run], 1);
+    if (!Uncontended)
       continue;
+    const bool Short = *Uncontended < ShortSchedule;
     if (!First) {
       First = Short, FirstRun = Run;
-    } else if (*Short != *First) {
-      const std::size_t Odd = *Short ? Run : FirstRun, Real = *Short ? FirstRun : Run;
+    } else if (Short != *First) {
+      const std::size_t Odd = Short ? Run : FirstRun, Real = Short ? FirstRun : Run;
       std::fprintf(stderr,
                    "lockbench-report: %s: not a run of the same schedule as %s: with one thread "
                    "it took under %.0f ms a row (median), a test build's short schedule; "
@@ -462,14 +463,15 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
   return OneSchedule(*Result);
 }
 
-std::optional<bool> IsShortSchedule(const Report& Run) {
-  std::vector<std::uint32_t> Uncontended;
-  for (const ReportRow& Row : Run.Rows)
-    if (!Row.Elapsed.empty())
-      Uncontended.push_back(Row.Elapsed[0]);
-  if (Uncontended.empty())
+std::optional<double> UncontendedMedian(const Report* Runs, std::size_t Count) {
+  std::vector<double> Cells;
+  for (std::size_t Run = 0; Run < Count; ++Run)
+    for (const ReportRow& Row : Runs[Run].Rows)
+      if (!Row.Elapsed.empty())
+        Cells.push_back(Row.Elapsed[0]);
+  if (Cells.empty())
     return std::nullopt;
-  std::nth_element(Uncontended.begin(), Uncontended.begin() + Uncontended.size() / 2,
-                   Uncontended.end());
-  return Uncontended[Uncontended.size() / 2] < ShortSchedule;
+  std::sort(Cells.begin(), Cells.end());
+  const std::size_t Middle = Cells.size() / 2;
+  return Cells.size() % 2 == 1 ? Cells[Middle] : (Cells[Middle - 1] + Cells[Middle]) / 2;
 }

@@ -40,9 +40,10 @@ bool RecordedTogether(const Sample& A, const Sample& B);
 // row, tens of milliseconds at the least on any machine.
 constexpr double ShortSchedule = 5;
 
-// Whether Run is of a short schedule (a test build's); none when it holds no
-// measurement with one thread.
-std::optional<bool> IsShortSchedule(const Report& Run);
+// The median milliseconds with one thread, where nothing contends for the
+// lock, over the rows of the Count reports at Runs; none without such a cell.
+// Below ShortSchedule, they are of a test build's schedule.
+std::optional<double> UncontendedMedian(const Report* Runs, std::size_t Count);
 
 // A sample of the one report Parsed, named Name, as if read alone.
 Sample SampleOf(const Report& Parsed, const std::string& Name);

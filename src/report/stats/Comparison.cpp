@@ -1,7 +1,5 @@
 #include "report/stats/Comparison.h"
 
-#include "report/stats/Statistics.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -232,23 +230,9 @@ std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::s
   return std::exp(Sum / Count);
 }
 
-namespace {
-
-// The median over the runs and rows of the cells with one thread, where the
-// lock is never contended; none without such a cell.
-std::optional<double> MedianUncontended(const Sample& Runs) {
-  std::vector<double> Cells;
-  for (const Report& Run : Runs.Runs)
-    for (const ReportRow& Row : Run.Rows)
-      if (!Row.Elapsed.empty())
-        Cells.push_back(Row.Elapsed[0]);
-  return Median(Cells);
-}
-
-} // namespace
-
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
-  const std::optional<double> TimeA = MedianUncontended(A), TimeB = MedianUncontended(B);
+  const std::optional<double> TimeA = UncontendedMedian(A.Runs.data(), A.Runs.size()),
+                              TimeB = UncontendedMedian(B.Runs.data(), B.Runs.size());
   // A side without a measurement has nothing to mistake; its cells show as missing.
   if (!TimeA || !TimeB || (*TimeA < ShortSchedule) == (*TimeB < ShortSchedule))
     return true;

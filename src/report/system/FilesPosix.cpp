@@ -69,14 +69,25 @@ void CloseReadingFile(ReadingFile* File) {
   delete File;
 }
 
-NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {
+namespace {
+
+// Name, relative to the directory Directory (or AT_FDCWD), made new: never an
+// existing file, never through a link.
+NewFile* CreateNewFileAt(int Directory, const std::string& Name, std::string* Problem) {
   const int Descriptor =
-      open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      openat(Directory, Name.c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (Descriptor < 0) {
     *Problem = std::strerror(errno);
     return nullptr;
   }
   return new NewFile{Descriptor};
+}
+
+} // namespace
+
+NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {
+  return CreateNewFileAt(AT_FDCWD, Path, Problem);
 }
 
 bool WriteNewFile(NewFile* File, const std::string& Text, std::string* Problem) {
@@ -162,14 +173,7 @@ void ReleaseDirectory(HeldDirectory* Directory) {
 }
 
 NewFile* CreateNewFileIn(HeldDirectory* Directory, const std::string& Name, std::string* Problem) {
-  const int Descriptor =
-      openat(Directory->Descriptor, Name.c_str(),
-             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (Descriptor < 0) {
-    *Problem = std::strerror(errno);
-    return nullptr;
-  }
-  return new NewFile{Descriptor};
+  return CreateNewFileAt(Directory->Descriptor, Name, Problem);
 }
 
 void RemoveFileIn(HeldDirectory* Directory, const std::string& Name) {

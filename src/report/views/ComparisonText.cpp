@@ -12,6 +12,12 @@
 
 namespace {
 
+// Whether some run of each side holds the cell: if not, it is missing, not
+// a ratio of 0 ms.
+bool HeldByBoth(const Sample& A, const Sample& B, std::size_t Row, int NumThread) {
+  return !CellValues(A, Row, NumThread).empty() && !CellValues(B, Row, NumThread).empty();
+}
+
 // The machines' facts side by side, where they differ.
 std::string Differences(const Sample& A, const Sample& B) {
   std::string Text;
@@ -41,7 +47,7 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
                      PadLeft(std::to_string(NumThread), 4) +
                      PadLeft(Milliseconds(Table->Result.LogsA, Index), 9) +
                      PadLeft(Milliseconds(Table->Result.LogsB, Index), 9);
-  if (CellValues(Table->A, Row, NumThread).empty() || CellValues(Table->B, Row, NumThread).empty())
+  if (!HeldByBoth(Table->A, Table->B, Row, NumThread))
     return Line + PadLeft("missing", 8) + "\n";
   const std::optional<Ratio> Shown = RatioOf(Table->Result.Cells[Index]);
   if (!Shown)
@@ -99,12 +105,10 @@ std::string RatioGrid(const Sample& A, const Sample& B, const Comparison& Result
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::optional<Ratio> Shown = RatioOf(Result.Cells[CellIndex(Row, NumThread)]);
       Compared += Shown.has_value();
-      Text +=
-          PadLeft(Shown ? RatioText(*Shown)
-                  : CellValues(A, Row, NumThread).empty() || CellValues(B, Row, NumThread).empty()
-                      ? "missing"
-                      : "n/a",
-                  Width);
+      Text += PadLeft(Shown                               ? RatioText(*Shown)
+                      : !HeldByBoth(A, B, Row, NumThread) ? "missing"
+                                                          : "n/a",
+                      Width);
     }
     const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
     Text += PadLeft(Mean ? RatioText(*Mean) : "n/a", Width) + "\n";
