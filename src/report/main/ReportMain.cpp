@@ -1,6 +1,7 @@
 // lockbench-report: records lockbench runs and turns reports into CSV, a
 // summary table, a comparison of two samples, a chart, or Google Benchmark's
 // JSON.
+#include "report/main/SidesJudged.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/read/Sample.h"
@@ -223,11 +224,12 @@ bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::str
 }
 
 int Compare(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
-            const std::optional<double>& FailAbove, const std::string& Output) {
+            const std::optional<double>& FailAbove, const std::string& Output,
+            const std::string& Profile) {
   Sample A, B;
-  if (!ReadSides(SideA, SideB, &A, &B))
+  Comparison Result;
+  if (!ReadSides(SideA, SideB, &A, &B) || !JudgeRecorded(A, B, Profile, &Result))
     return Failure;
-  const Comparison Result = CompareSamples(A, B);
   // The table is written even when the chart then fails: that failure is
   // still the exit status.
   const int Written = WriteOutput(FormatComparison(A, B, Result, FailAbove.has_value()));
@@ -334,12 +336,14 @@ int WritePage(const std::string& Path, const std::string& Text) {
 // html: the page of a sample or a comparison, its chart inline. A page is
 // written whole or not at all, and never without its chart when gnuplot was
 // there to draw it: a chart that fails leaves the old page and exits 2.
-int WriteHtml(const Sample* A, const Sample* B, const std::string& Output) {
+int WriteHtml(const Sample* A, const Sample* B, const std::string& Output,
+              const std::string& Profile) {
   std::string Note;
   int Status = Success;
   const std::string Terminal = "svg size 900,560 background '#ffffff'";
-  const std::optional<Comparison> Result =
-      B != nullptr ? std::optional<Comparison>(CompareSamples(*A, *B)) : std::nullopt;
+  std::optional<Comparison> Result;
+  if (B != nullptr && !JudgeRecorded(*A, *B, Profile, &Result.emplace()))
+    return Failure;
   const std::string Chart =
       InlineChart(Result ? ComparisonChartScript(*Result, RowCount(*A), RowCount(*B), Terminal)
                          : ChartScript(*A, Terminal),
@@ -358,6 +362,7 @@ struct Options {
   std::vector<std::string> Files, SideA, SideB;
   std::string Output;
   std::optional<double> FailAbove;
+  std::string Profile;   // --profile DIR
   bool Compared = false; // markdown --compare
 };
 
@@ -396,6 +401,13 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
         return UsageError("compare: --fail-above given twice: one limit");
       Given->FailAbove = Percent;
       ++Index;
+    } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
+               Argument == "--profile") {
+      if (!HasValue)
+        return UsageError(Name + ": --profile needs a recording's directory");
+      if (!Given->Profile.empty())
+        return UsageError(Name + ": --profile given twice: one profile");
+      Given->Profile = Arguments[++Index];
     } else if (!Ended && Argument.size() > 1 && Argument[0] == '-') {
       return UsageError(Name + ": unknown option " + Argument);
     } else {
@@ -429,12 +441,16 @@ int RunCompare(const std::string& Name, Options Given) {
     Sample A, B;
     if (!ReadSides(SideA, SideB, &A, &B))
       return Failure;
-    return Name == "html" ? WriteHtml(&A, &B, Given.Output)
-                          : WriteOutput(MarkdownComparison(A, B, CompareSamples(A, B)));
+    if (Name == "html")
+      return WriteHtml(&A, &B, Given.Output, Given.Profile);
+    Comparison Result;
+    if (!JudgeRecorded(A, B, Given.Profile, &Result))
+      return Failure;
+    return WriteOutput(MarkdownComparison(A, B, Result));
   }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
     return UsageError("compare: the chart's file must end in .svg or .png");
-  return Compare(SideA, SideB, Given.FailAbove, Given.Output);
+  return Compare(SideA, SideB, Given.FailAbove, Given.Output, Given.Profile);
 }
 
 // csv, summary, json and chart: one sample, one view.
@@ -463,7 +479,7 @@ int RunView(const std::string& Name, Options Given) {
   if (Name == "markdown")
     return WriteOutput(MarkdownSummary(Runs));
   if (Name == "html")
-    return WriteHtml(&Runs, nullptr, Given.Output);
+    return WriteHtml(&Runs, nullptr, Given.Output, "");
   NoteIncomplete(Runs);
   if (Name == "csv")
     return WriteOutput(FormatCsv(Runs));

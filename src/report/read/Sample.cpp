@@ -69,18 +69,6 @@ bool ReadNamedReport(const std::string& Path, const std::string& Name, Report* P
   return ReadReportText(Bytes, Name, Parsed);
 }
 
-// run-<n>.txt, n from 1 without a leading zero: the one form record writes.
-bool RunNumber(const std::string& FileName, unsigned long* Number) {
-  if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 || FileName.size() > 17 ||
-      FileName.compare(FileName.size() - 4, 4, ".txt") != 0)
-    return false;
-  const std::string Digits = FileName.substr(4, FileName.size() - 8);
-  if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0')
-    return false;
-  *Number = std::stoul(Digits);
-  return true;
-}
-
 bool LooksLikeARun(const std::string& FileName) {
   return FileName.rfind("run-", 0) == 0 && FileName.size() > 8 &&
          FileName.compare(FileName.size() - 4, 4, ".txt") == 0;
@@ -388,6 +376,17 @@ std::size_t RowCount(const Sample& Runs) {
   for (const Report& Run : Runs.Runs)
     Count = std::max(Count, Run.Rows.size());
   return Count;
+}
+
+bool RunNumber(const std::string& FileName, unsigned long* Number) {
+  if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 || FileName.size() > 17 ||
+      FileName.compare(FileName.size() - 4, 4, ".txt") != 0)
+    return false;
+  const std::string Digits = FileName.substr(4, FileName.size() - 8);
+  if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0')
+    return false;
+  *Number = std::stoul(Digits);
+  return true;
 }
 
 bool IsRecordingOfPrograms(const std::string& Path) {

@@ -67,6 +67,10 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
 // names both.
 bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why);
 
+// The number of a run's file, run-<n>.txt, n from 1 without a leading zero:
+// the one form record writes.
+bool RunNumber(const std::string& FileName, unsigned long* Number);
+
 // Whether Path is a recording of several programs taking turns.
 bool IsRecordingOfPrograms(const std::string& Path);
 

@@ -4,10 +4,13 @@
 // random order each round, so that the machine's drift falls on all alike.
 #include "report/record/Record.h"
 
+#include "report/main/SidesJudged.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/record/MachineShare.h"
 #include "report/record/ProgramIdentity.h"
+#include "report/record/UntilDecided.h"
+#include "report/stats/NoiseProfile.h"
 #include "report/system/Files.h"
 #include "report/system/Recording.h"
 #include "report/views/Tables.h"
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -24,6 +28,8 @@
 
 const char* const RecordHelp =
     "usage: lockbench-report record -n N -o DIR [--lockbench PATH]...\n"
+    "       lockbench-report record --until-decided [--max-runs N] [--max-time MINUTES]\n"
+    "              [--fail-above PCT] [--profile DIR] -o DIR --lockbench PATH --lockbench PATH...\n"
     "Runs lockbench N times and keeps in DIR (created, or an empty directory):\n"
     "  run-1.txt ... run-N.txt  each report as lockbench wrote it, line by line as it ran\n"
     "  machine.txt              the machine, the limits on the run's processors, the\n"
@@ -47,7 +53,18 @@ const char* const RecordHelp =
     "failed (the recording stops; what was written is kept); 2 on bad usage, when\n"
     "lockbench cannot be started or a file cannot be made; 130 when interrupted\n"
     "(Ctrl-C, SIGINT, SIGTERM or SIGHUP: passed on to lockbench, which a second request,\n"
-    "or 5 seconds, ends for good; the finished runs are kept, the stopped one is marked).\n";
+    "or 5 seconds, ends for good; the finished runs are kept, the stopped one is marked).\n"
+    "--until-decided (two programs or more): rounds go on until every program's comparison\n"
+    "with the first is decided: after each round it is judged as compare judges the\n"
+    "recording so far, and decided when the overall ratio has a verdict, or, with\n"
+    "--fail-above PCT, when its interval lies wholly above or wholly below 1 + PCT/100\n"
+    "(the gate's answer, either way). The overall ratio's 4 % is spent over the looks, so\n"
+    "that looking after every round adds no false verdicts; the first look comes after\n"
+    "round 5. It stops there, at --max-runs N runs of each program (default 10, from 4\n"
+    "to 99), or before a round that would end past --max-time MINUTES, and says which.\n"
+    "machine.txt keeps the rule, so compare, markdown, html and the gate judge the\n"
+    "recording at the look that stopped it. --profile DIR weighs the cells by a noise\n"
+    "profile (see compare --help), refused when made on another machine.\n";
 
 namespace {
 
@@ -55,7 +72,11 @@ constexpr int Failure = 2;
 constexpr int Interrupted = 130;
 
 struct Plan {
-  long Count = 0;
+  long Count = 0; // runs of each program; with UntilDecided, the most
+  bool UntilDecided = false;
+  double MaxMinutes = 0; // 0: no limit
+  std::optional<double> FailAbove;
+  std::string Profile;
   std::string Directory;
   std::vector<std::string> Programs;
   std::vector<std::string> Folders; // per program, "" when there is one
@@ -73,6 +94,7 @@ void Say(const std::string& Message) {
 
 // Returns -1 when the arguments make a plan, else the exit status.
 int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
+  long MaxRuns = 0;
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
@@ -83,11 +105,45 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
       Made->Count = std::stol(Text);
     } else if (Argument == "-o" && HasValue) {
       Made->Directory = Arguments[++Index];
+    } else if (Argument == "--until-decided") {
+      Made->UntilDecided = true;
+    } else if (Argument == "--max-runs" && HasValue) {
+      const std::string& Text = Arguments[++Index];
+      if (Text.find_first_not_of("0123456789") != std::string::npos || Text.size() > 2 ||
+          std::stol(Text) < static_cast<long>(RunsNeeded(OverallLevel)))
+        return UsageError("--max-runs takes a number of runs of each program from " +
+                          std::to_string(RunsNeeded(OverallLevel)) + " (fewer cannot decide) to " +
+                          std::to_string(MaxRoundsLimit));
+      MaxRuns = std::stol(Text);
+    } else if (Argument == "--max-time" && HasValue) {
+      const std::string& Text = Arguments[++Index];
+      char* End = nullptr;
+      Made->MaxMinutes = std::strtod(Text.c_str(), &End);
+      if (Text.find_first_not_of("0123456789.") != std::string::npos || *End != '\0' ||
+          !(Made->MaxMinutes > 0) || Made->MaxMinutes > 100000)
+        return UsageError("--max-time takes a number of minutes, such as 90");
+    } else if (Argument == "--fail-above" && HasValue) {
+      const std::string& Text = Arguments[++Index];
+      char* End = nullptr;
+      const double Percent = std::strtod(Text.c_str(), &End);
+      if (Text.find_first_not_of("0123456789.") != std::string::npos || *End != '\0' ||
+          Percent > 1000 || Made->FailAbove)
+        return UsageError("--fail-above takes one percentage from 0 to 1000, such as 5");
+      Made->FailAbove = Percent;
+    } else if (Argument == "--profile" && HasValue && Made->Profile.empty()) {
+      Made->Profile = Arguments[++Index];
     } else if (Argument == "--lockbench" && HasValue) {
       Made->Programs.push_back(Arguments[++Index]);
     } else {
       return UsageError("unexpected argument '" + Argument + "'");
     }
+  }
+  if (Made->UntilDecided) {
+    if (Made->Count > 0)
+      return UsageError("--until-decided stops by itself: give --max-runs N, not -n N");
+    Made->Count = MaxRuns > 0 ? MaxRuns : 10;
+  } else if (MaxRuns > 0 || Made->MaxMinutes > 0 || Made->FailAbove || !Made->Profile.empty()) {
+    return UsageError("--max-runs, --max-time, --fail-above and --profile go with --until-decided");
   }
   if (Made->Count < 1)
     return UsageError("-n N is required, N from 1 to 9999");
@@ -97,6 +153,8 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
     Made->Programs.push_back(DefaultLockbench());
   if (Made->Programs.size() > 99)
     return UsageError("at most 99 programs");
+  if (Made->UntilDecided && Made->Programs.size() < 2)
+    return UsageError("--until-decided compares programs: name two or more with --lockbench");
   for (std::size_t Index = 0; Index < Made->Programs.size(); ++Index) {
     std::string Name = std::filesystem::path(Made->Programs[Index]).filename().string();
     for (char& Letter : Name)
@@ -120,6 +178,20 @@ std::string MachineFacts(const Plan& Made) {
       Facts.push_back(Fact);
     if (Made.Programs.size() > 1)
       Facts.emplace_back(Prefix + "_folder", Made.Folders[Index]);
+  }
+  // The rule a recording that stops when decided was made with: its looks
+  // are judged again by it wherever the recording is read.
+  if (Made.UntilDecided) {
+    Facts.emplace_back("until_decided_max_runs", std::to_string(Made.Count));
+    if (Made.MaxMinutes > 0)
+      Facts.emplace_back("until_decided_max_minutes", FormatNumber("%g", Made.MaxMinutes));
+    if (Made.FailAbove)
+      Facts.emplace_back("until_decided_fail_above", FormatNumber("%g", *Made.FailAbove));
+    if (!Made.Profile.empty()) {
+      std::error_code Error;
+      const std::filesystem::path Where = std::filesystem::canonical(Made.Profile, Error);
+      Facts.emplace_back("until_decided_profile", Error ? Made.Profile : Where.string());
+    }
   }
 #if defined(__clang__)
   const std::string Compiler = "clang " __clang_version__;
@@ -388,8 +460,8 @@ RunPlace PlaceOf(const Plan& Made, std::size_t Program, long Round) {
   Place.File = "run-" + std::to_string(Round) + ".txt";
   Place.Name = (Folder.empty() ? "" : Folder + "/") + Place.File;
   Place.Path = Made.Directory + "/" + Place.Name;
-  Place.Label = "run " + std::to_string(Round) + " of " + std::to_string(Made.Count) +
-                (Folder.empty() ? "" : " of " + Folder);
+  Place.Label = "run " + std::to_string(Round) + (Made.UntilDecided ? " of at most " : " of ") +
+                std::to_string(Made.Count) + (Folder.empty() ? "" : " of " + Folder);
   return Place;
 }
 
@@ -525,13 +597,60 @@ bool CanRunAll(const Plan& Made) {
   return true;
 }
 
+// The noise profile, read and checked against this machine and the programs
+// before any run: one made elsewhere would weigh the wrong cells.
+bool PrepareProfile(const Plan& Made, Deciding* Judging) {
+  Judging->Rule.MaxRounds = static_cast<std::size_t>(Made.Count);
+  Judging->Rule.FailAbove = Made.FailAbove;
+  if (Made.Profile.empty())
+    return true;
+  std::vector<std::pair<std::string, std::string>> Machine = PlatformMachineFacts();
+  for (auto& Limit : PlatformRunLimits())
+    Machine.push_back(Limit);
+  std::vector<Sample> Here(Made.Programs.size());
+  std::vector<const Sample*> Sides;
+  for (std::size_t Index = 0; Index < Made.Programs.size(); ++Index) {
+    Here[Index].Name = Printable(Made.Programs[Index]);
+    Here[Index].Machine = Machine;
+    for (auto& Fact : ProgramFacts(Made.Programs[Index], "lockbench"))
+      Here[Index].Machine.push_back(Fact);
+    Sides.push_back(&Here[Index]);
+  }
+  Judging->WithProfile = ReadProfile(Made.Profile, Sides, &Judging->Profile);
+  return Judging->WithProfile;
+}
+
+// After a round of a recording until decided: what each look says, and
+// whether all are decided. Continue, Decided, or the exit status.
+constexpr int Decided = -2;
+
+int LookNow(const Recording& Being, const Deciding& Judging, long Round) {
+  std::vector<std::string> Lines;
+  bool AllDecided = false;
+  std::string Why;
+  if (!LookAfterRound(Being.Made.Directory, Judging, static_cast<std::size_t>(Round), &Lines,
+                      &AllDecided, &Why)) {
+    Say(Why + ": the recording stops");
+    return Failure;
+  }
+  for (const std::string& Line : Lines)
+    std::fprintf(stderr, "%s\n", Printable(Line).c_str());
+  if (!AllDecided)
+    return Continue;
+  Say("every comparison is decided after round " + std::to_string(Round) +
+      ": the recording stops; compare reads it as it was decided");
+  return Decided;
+}
+
 } // namespace
 
 int RunRecord(const std::vector<std::string>& Arguments) {
   Recording Being;
   if (const int Status = ParseArguments(Arguments, &Being.Made); Status >= 0)
     return Status;
-  if (!CanRunAll(Being.Made) || !PrepareDirectory(&Being) || !StartFiles(&Being)) {
+  Deciding Judging;
+  if (!CanRunAll(Being.Made) || !PrepareProfile(Being.Made, &Judging) ||
+      !PrepareDirectory(&Being) || !StartFiles(&Being)) {
     ReleaseAll(&Being);
     return Failure;
   }
@@ -540,10 +659,30 @@ int RunRecord(const std::vector<std::string>& Arguments) {
   Being.Seen.Total = Being.Made.Count * static_cast<long>(Being.Made.Programs.size());
   std::mt19937_64 Random(std::random_device{}());
   int Status = Continue;
-  for (long Round = 1; Round <= Being.Made.Count && Status == Continue; ++Round)
+  const auto Start = std::chrono::steady_clock::now();
+  long Round = 1;
+  for (; Round <= Being.Made.Count && Status == Continue; ++Round) {
+    // A round that would, at the rounds' pace so far, end past the time
+    // limit is not started: the limit is a promise to the user's afternoon.
+    const double Spent = SecondsSince(Start);
+    if (Being.Made.MaxMinutes > 0 && Round > 1 &&
+        Spent + Spent / static_cast<double>(Round - 1) > Being.Made.MaxMinutes * 60) {
+      Say("not decided, and another round would end past --max-time " +
+          FormatNumber("%g", Being.Made.MaxMinutes) + " minutes: the recording stops after " +
+          Plural(Round - 1, "round"));
+      break;
+    }
     for (const std::size_t Program : RoundOrder(Being.Made.Programs.size(), Random))
       if (Status == Continue)
         Status = RecordRun(&Being, Program, Round);
+    if (Status == Continue && Being.Made.UntilDecided)
+      Status = LookNow(Being, Judging, Round);
+  }
+  if (Status == Continue && Being.Made.UntilDecided && Round > Being.Made.Count)
+    Say("not decided by the cap, " + Plural(Being.Made.Count, "run") +
+        " of each program: the recording stops; compare says what the last look saw");
+  if (Status == Decided)
+    Status = Continue;
   std::string Problem;
   const bool Closed = CloseNewFile(Being.Notes, &Problem);
   Being.Notes = nullptr;

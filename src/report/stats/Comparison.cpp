@@ -37,7 +37,8 @@ struct CellWeights {
   std::vector<double> Weights, Floors;
 };
 
-CellWeights WeighCells(const std::vector<const RunLogs*>& Runs, bool Alike) {
+CellWeights WeighCells(const std::vector<const RunLogs*>& Runs, bool Alike,
+                       const NoiseProfile* Profile) {
   CellWeights Result;
   const double Count = static_cast<double>(Runs.size());
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
@@ -56,7 +57,14 @@ CellWeights WeighCells(const std::vector<const RunLogs*>& Runs, bool Alike) {
     const double Floor = RoundingVariance(Mean);
     Result.Cells.push_back(Cell);
     Result.Floors.push_back(Floor);
-    Result.Weights.push_back(Alike ? 1 : 1 / ((Count > 1 ? Squares / (Count - 1) : 0) + Floor));
+    // A cell the profile lacks is weighed by the runs, labels unseen, as without one.
+    const double Profiled = Profile != nullptr && Cell < Profile->Variances.size()
+                                ? Profile->Variances[Cell]
+                                : std::nan("");
+    const double Variance = std::isfinite(Profiled) ? Profiled
+                            : Count > 1             ? Squares / (Count - 1)
+                                                    : 0;
+    Result.Weights.push_back(Alike ? 1 : 1 / (Variance + Floor));
   }
   return Result;
 }
@@ -131,8 +139,11 @@ std::vector<RunLogs> SampleLogs(const Sample& Runs) {
   return Result;
 }
 
-Comparison CompareSamples(const Sample& A, const Sample& B) {
+Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) {
   Comparison Result;
+  Result.OverallLevel = How.OverallLevel;
+  if (How.Profile != nullptr)
+    Result.Profile = How.Profile->Name.empty() ? "a noise profile" : How.Profile->Name;
   Result.LogsA = SampleLogs(A);
   Result.LogsB = SampleLogs(B);
   Result.Rows.resize(ScheduleRows);
@@ -149,9 +160,10 @@ Comparison CompareSamples(const Sample& A, const Sample& B) {
   for (std::size_t Run : RunsCompared(B, WholeOnly))
     Runs.push_back(&Result.LogsB[Run]);
   Result.RunsB = Runs.size() - Result.RunsA;
-  Result.Possible = CanReach(Result.RunsA, Result.RunsB, OverallLevel);
+  Result.Possible = CanReach(Result.RunsA, Result.RunsB, How.OverallLevel);
   Result.Whole = WholeOnly;
-  const CellWeights Weighed = WeighCells(Runs, Result.RunsA == 1 && Result.RunsB == 1);
+  const CellWeights Weighed = WeighCells(
+      Runs, Result.RunsA == 1 && Result.RunsB == 1 && How.Profile == nullptr, How.Profile);
   if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
     return Result;
 
@@ -171,12 +183,12 @@ Comparison CompareSamples(const Sample& A, const Sample& B) {
       Asked.push_back(&Result.Rows[Row]);
     }
   const FamilyResult Overall =
-      TestFamily({Ask(Runs, Weighed, Every)}, Result.RunsA, Result.RunsB, OverallLevel);
+      TestFamily({Ask(Runs, Weighed, Every)}, Result.RunsA, Result.RunsB, How.OverallLevel);
   Result.Overall = Judged(Overall.Answers[0], Overall.Reachable);
   // Once the overall ratio has a verdict, its share of the 5 % passes on to
   // the rows and cells (a fallback procedure: the chance of any false verdict
   // stays within 5 %, whichever ratios really differ).
-  Result.DetailLevel = Overall.Answers[0].Differs ? VerdictLevel : DetailLevel;
+  Result.DetailLevel = Overall.Answers[0].Differs ? DetailLevel + How.OverallLevel : DetailLevel;
   Result.DetailPossible = CanReach(Result.RunsA, Result.RunsB, Result.DetailLevel);
   const FamilyResult Answers =
       TestFamily(Questions, Result.RunsA, Result.RunsB, Result.DetailLevel);
@@ -197,7 +209,7 @@ GateResult Gate(const Comparison& Result, double Percent, std::string* Why) {
   if (!Result.Possible || !Result.Overall.Bounds) {
     *Why = "the sides have " + std::to_string(Result.RunsA) + " and " +
            std::to_string(Result.RunsB) + " runs compared; a verdict needs " +
-           std::to_string(RunsNeeded(OverallLevel)) + " a side";
+           std::to_string(RunsNeeded(Result.OverallLevel)) + " a side";
     return GateResult::CannotJudge;
   }
   // The verdict, not the bound alone: at 0 % the two agree even where the

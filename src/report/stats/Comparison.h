@@ -40,6 +40,14 @@ struct Judgement {
 // thread counts); NaN where it holds none, or 0 ms.
 using RunLogs = std::vector<double>;
 
+// A recording that stops when decided looks after every round; the look
+// that decided (or the last one) is the comparison shown.
+struct Look {
+  std::size_t Round = 0;     // the runs a side judged at it
+  std::size_t MaxRounds = 0; // the recording's cap
+  bool Decided = false;
+};
+
 struct Comparison {
   Judgement Overall;
   std::vector<Judgement> Rows;       // by row
@@ -48,7 +56,10 @@ struct Comparison {
   std::size_t RunsA = 0, RunsB = 0;  // the runs compared
   bool Possible = false;             // they are enough for the overall verdict
   bool DetailPossible = false;       // and for the rows' and cells'
-  double DetailLevel = 0;            // the rows' and cells' share of the 5 %
+  double OverallLevel = 0;           // the overall ratio's share of the 5 %
+  double DetailLevel = 0;            // the rows' and cells' share
+  std::string Profile;               // the noise profile that weighted the cells, if any
+  std::optional<Look> Stopping;      // the look shown, in a recording that stops when decided
   bool Whole = false;                // every run compared is a whole run
   // Runs read but not compared, as "A: run-2.txt: why".
   std::vector<std::string> LeftOut;
@@ -63,9 +74,28 @@ constexpr std::size_t ScheduleCells = ScheduleRows * MaxThreads;
 // Each run's logs over every cell of the schedule.
 std::vector<RunLogs> SampleLogs(const Sample& Runs);
 
+// A machine's noise per cell, from a recording of one build there: the
+// variance of each cell's log milliseconds over its runs (NaN where it lacks
+// the cell). Weights taken from it are fixed before the runs compared are
+// seen, so they never move with the labels, and a uniform change cannot
+// flatten them.
+struct NoiseProfile {
+  std::vector<double> Variances; // by CellIndex
+  std::size_t Runs = 0;
+  std::string Name; // as shown
+};
+
+// How a comparison is judged: the overall ratio's level (a look of a
+// recording that stops when decided spends a share of it) and where the
+// cells' weights come from.
+struct Judging {
+  double OverallLevel = ::OverallLevel;
+  const NoiseProfile* Profile = nullptr;
+};
+
 // Runs cut short are compared only when a side has no whole run; a cell is
 // compared only where every run compared holds it.
-Comparison CompareSamples(const Sample& A, const Sample& B);
+Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How = {});
 
 enum class GateResult { Pass, Regression, CannotJudge };
 

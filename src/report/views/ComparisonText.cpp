@@ -80,7 +80,9 @@ std::string OverallLine(const Drawn& Table) {
                          : std::string(", not judged")) +
           (Drift.empty() ? "" : ", machine and program") + " (" + Plural(Result.RunsA, "run") +
           " and " + Plural(Result.RunsB, "run") + ")\n";
-  return Line + (Drift.empty() ? "" : "Note: " + Drift + ".\n");
+  const std::string Stopping = StoppingNote(Result);
+  return Line + (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
+         (Drift.empty() ? "" : "Note: " + Drift + ".\n");
 }
 
 } // namespace

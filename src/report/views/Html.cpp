@@ -180,6 +180,8 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
                          (Drift.empty() ? "" : ", machine and program")
                    : std::string("n/a: no cell is held by every run compared")) +
           "</p>\n";
+  if (const std::string Stopping = StoppingNote(Result); !Stopping.empty())
+    Body += "<p class=\"note\">" + Escaped("Stopping: " + Stopping) + ".</p>\n";
   if (!Drift.empty())
     Body += "<p class=\"note\">" + Escaped("Note: " + Drift) + ".</p>\n";
   const std::string Notes = RunsLeftOut(Result) + RunsWanted(Result);

@@ -114,6 +114,8 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
             (Drift.empty() ? "" : ", machine and program") + "\n";
   else
     Text += "n/a: no cell is held by every run compared\n";
+  if (const std::string Stopping = StoppingNote(Result); !Stopping.empty())
+    Text += "\n" + Escaped("Stopping: " + Stopping) + ".\n";
   if (!Drift.empty())
     Text += "\n" + Escaped("Note: " + Drift) + ".\n";
   const std::string LeftOut = RunsLeftOut(Result);

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 std::string OverallWeights(const Comparison& Result) {
+  if (!Result.Profile.empty())
+    return "every cell weighted by how steady the noise profile found it";
   return Result.RunsA == 1 && Result.RunsB == 1 ? "every cell alike (one run a side)"
                                                 : "every cell weighted by how steady it is";
 }
@@ -27,21 +29,46 @@ std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell) {
 namespace {
 
 std::string Confidence(double Level) {
-  return FormatNumber("%g %%", 100 * (1 - Level));
+  return FormatNumber("%.3g %%", 100 * (1 - Level));
 }
 
 } // namespace
 
 std::string IntervalLevels(const Comparison& Result) {
-  return "the overall ratio's at " + Confidence(OverallLevel) + ", the rows' and cells' at " +
+  return "the overall ratio's at " + Confidence(Result.OverallLevel) +
+         ", the rows' and cells' at " +
          Confidence(Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel) + " together";
 }
 
+std::string StoppingNote(const Comparison& Result) {
+  if (!Result.Stopping)
+    return "";
+  const Look& Seen = *Result.Stopping;
+  const std::string Cap =
+      "recorded until decided, at most " + Plural(Seen.MaxRounds, "run") + " of each program";
+  if (Seen.Round == 0)
+    return Cap + ": no round is recorded by both yet";
+  return Cap + (Seen.Decided ? ": decided at the look after round " : ": not decided by round ") +
+         std::to_string(Seen.Round) + ", where the overall ratio had " +
+         FormatNumber("%.3g %%", 100 * Result.OverallLevel) + " of its " +
+         FormatNumber("%g %%", 100 * OverallLevel) + ", spent over the looks";
+}
+
 std::string Method(const Comparison& Result) {
+  const std::string Weights =
+      Result.Profile.empty()
+          ? "how steady it is over all runs"
+          : "how steady it was in the noise profile " + Result.Profile +
+                ", a recording of this machine made beforehand, so that the weights never see "
+                "the runs compared";
+  const std::string Spent =
+      Result.Stopping
+          ? " The recording looked after every round and stopped once decided: the overall "
+            "ratio's 4 % is spent over its looks, so looking often does not add false verdicts."
+          : "";
   return "Runs are the unit: every test permutes whole runs between the sides, which is exact "
-         "for any number of runs, and a row's and the overall ratio weight each cell by how "
-         "steady it is over all runs. Of the 5 % chance of any false verdict, the overall "
-         "ratio has " +
+         "for any number of runs, and a row's and the overall ratio weight each cell by " +
+         Weights + "." + Spent + " Of the 5 % chance of any false verdict, the overall ratio has " +
          FormatNumber("%g %%", 100 * OverallLevel) + " and the rows and cells together " +
          FormatNumber("%g %%", 100 * DetailLevel) +
          " (max-T), or the whole 5 % once the overall ratio has a verdict: a program compared "
@@ -74,7 +101,7 @@ std::string RunsWanted(const Comparison& Result) {
   if (Result.RunsA == 0 || Result.RunsB == 0 || (Result.Possible && Result.DetailPossible))
     return "";
   const std::size_t Needed =
-      Result.Possible ? RunsNeeded(Result.DetailLevel) : RunsNeeded(OverallLevel);
+      Result.Possible ? RunsNeeded(Result.DetailLevel) : RunsNeeded(Result.OverallLevel);
   const std::size_t Fewer = std::min(Result.RunsA, Result.RunsB);
   return std::string(Result.Possible
                          ? "Too few runs for verdicts on rows and cells without an overall one"

@@ -22,6 +22,10 @@ std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell);
 // How sure each kind of interval is: "the overall ratio's at 96 %, the rows'
 // and cells' at 99 % together".
 std::string IntervalLevels(const Comparison& Result);
+// For a recording that stops when decided, the look shown: "recorded until
+// decided, at most 10 runs of each program: decided at the look after round
+// 6, ..."; empty otherwise.
+std::string StoppingNote(const Comparison& Result);
 // How the verdicts are reached and what the intervals mean, as one paragraph.
 std::string Method(const Comparison& Result);
 // Text wrapped at Width columns, each line ended.

@@ -1,0 +1,77 @@
+#include "report/main/SidesJudged.h"
+
+#include "report/read/Printable.h"
+#include "report/stats/NoiseProfile.h"
+#include "report/stats/Sequential.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+void Complain(const std::string& Problem) {
+  std::fprintf(stderr, "lockbench-report: %s\n", Printable(Problem).c_str());
+}
+
+std::string FactOf(const Sample& Side, const std::string& Key) {
+  for (const auto& [Name, Value] : Side.Machine)
+    if (Name == Key)
+      return Value;
+  return "";
+}
+
+bool SamePlace(const std::string& First, const std::string& Second) {
+  std::error_code Error;
+  return std::filesystem::equivalent(First, Second, Error);
+}
+
+} // namespace
+
+bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Sides,
+                 NoiseProfile* Profile) {
+  Sample Runs;
+  if (!ReadSample({Path}, &Runs))
+    return false;
+  std::string Why;
+  if (!MakeProfile(Runs, Profile, &Why)) {
+    Complain("--profile: " + Why);
+    return false;
+  }
+  const ProfileFit Fit = CheckProfile(Runs, Sides);
+  if (!Fit.Refusal.empty()) {
+    Complain("--profile: " + Fit.Refusal);
+    return false;
+  }
+  for (const std::string& Warning : Fit.Warnings)
+    Complain("--profile: warning: " + Warning);
+  return true;
+}
+
+bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileGiven,
+                   Comparison* Result) {
+  StoppingRule Rule;
+  std::string Why;
+  if (RecordedTogether(A, B) && !RuleOf(A, &Rule, &Why)) {
+    Complain(A.Recording + ": " + Why);
+    return false;
+  }
+  // A recording decided with a profile is judged with it again, or its
+  // looks would not be the ones that stopped it.
+  const std::string Decided = Rule.MaxRounds > 0 ? FactOf(A, "until_decided_profile") : "";
+  if (!Decided.empty() && !ProfileGiven.empty() && !SamePlace(Decided, ProfileGiven)) {
+    Complain("--profile " + ProfileGiven + ": the recording was decided with the noise profile " +
+             Decided + "; another would change what its looks decided");
+    return false;
+  }
+  const std::string Path = ProfileGiven.empty() ? Decided : ProfileGiven;
+  NoiseProfile Profile;
+  if (!Path.empty() && !ReadProfile(Path, {&A, &B}, &Profile)) {
+    if (ProfileGiven.empty())
+      Complain("the recording was decided with the noise profile " + Decided +
+               ", which cannot be used here; give it with --profile DIR");
+    return false;
+  }
+  *Result = JudgeSides(A, B, Path.empty() ? nullptr : &Profile);
+  return true;
+}

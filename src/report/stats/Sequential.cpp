@@ -1,0 +1,148 @@
+#include "report/stats/Sequential.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The run's number in its recording, from its file's name; 0 when not a run-<n>.txt.
+unsigned long NumberOf(const std::string& Name) {
+  const std::size_t Slash = Name.find_last_of("/\\");
+  const std::string File = Slash == std::string::npos ? Name : Name.substr(Slash + 1);
+  unsigned long Number = 0;
+  return RunNumber(File, &Number) ? Number : 0;
+}
+
+// Side's runs of the first Rounds rounds; the later ones named in *After.
+Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
+                   std::vector<std::string>* After) {
+  Sample Kept = Side;
+  Kept.Runs.clear();
+  Kept.RunNames.clear();
+  Kept.RunPaths.clear();
+  for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run) {
+    if (NumberOf(Side.RunNames[Run]) > Rounds) {
+      After->push_back(std::string(Label) + ": " + Side.RunNames[Run] +
+                       ": after the look shown, so not compared");
+      continue;
+    }
+    Kept.Runs.push_back(Side.Runs[Run]);
+    Kept.RunNames.push_back(Side.RunNames[Run]);
+    Kept.RunPaths.push_back(Side.RunPaths[Run]);
+  }
+  return Kept;
+}
+
+// The last round held by both sides.
+std::size_t RoundsHeld(const Sample& A, const Sample& B) {
+  unsigned long Last[2] = {0, 0};
+  const Sample* Sides[2] = {&A, &B};
+  for (int Side = 0; Side < 2; ++Side)
+    for (const std::string& Name : Sides[Side]->RunNames)
+      Last[Side] = std::max(Last[Side], NumberOf(Name));
+  return std::min(Last[0], Last[1]);
+}
+
+std::string Fact(const Sample& Side, const std::string& Key) {
+  for (const auto& [Name, Value] : Side.Machine)
+    if (Name == Key)
+      return Value;
+  return "";
+}
+
+} // namespace
+
+std::vector<double> LookLevels(std::size_t MaxRounds) {
+  std::vector<double> Levels(MaxRounds + 1, 0.0);
+  const std::size_t First = RunsNeeded(OverallLevel);
+  if (MaxRounds < First)
+    return Levels;
+  const double Share = OverallLevel / static_cast<double>(MaxRounds - First + 1);
+  double Carried = 0;
+  for (std::size_t Round = First; Round <= MaxRounds; ++Round) {
+    Carried += Share;
+    if (CanReach(Round, Round, Carried) || Round == MaxRounds) {
+      Levels[Round] = Carried;
+      Carried = 0;
+    }
+  }
+  return Levels;
+}
+
+bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
+  *Rule = StoppingRule{};
+  const std::string Rounds = Fact(Side, "until_decided_max_runs");
+  const std::string Limit = Fact(Side, "until_decided_fail_above");
+  if (Rounds.empty())
+    return true;
+  char* End = nullptr;
+  const unsigned long Count = std::strtoul(Rounds.c_str(), &End, 10);
+  if (*End != '\0' || Rounds.find_first_not_of("0123456789") != std::string::npos || Count < 1 ||
+      Count > MaxRoundsLimit) {
+    *Why = "until_decided_max_runs in machine.txt is not a number of runs from 1 to " +
+           std::to_string(MaxRoundsLimit) + ": '" + Rounds + "'";
+    return false;
+  }
+  Rule->MaxRounds = Count;
+  if (!Limit.empty()) {
+    const double Percent = std::strtod(Limit.c_str(), &End);
+    if (*End != '\0' || Limit.find_first_not_of("0123456789.") != std::string::npos ||
+        Percent > 1000) {
+      *Why = "until_decided_fail_above in machine.txt is not a percentage: '" + Limit + "'";
+      return false;
+    }
+    Rule->FailAbove = Percent;
+  }
+  return true;
+}
+
+bool Decides(const Comparison& Look, const StoppingRule& Rule) {
+  if (!Look.Possible || !Look.Overall.Bounds || !Look.Whole)
+    return false;
+  if (!Rule.FailAbove)
+    return Look.Overall.Said == Verdict::Faster || Look.Overall.Said == Verdict::Slower;
+  const double Limit = std::log1p(*Rule.FailAbove / 100);
+  std::string Why;
+  return Gate(Look, *Rule.FailAbove, &Why) == GateResult::Regression ||
+         Look.Overall.Bounds->High < Limit;
+}
+
+Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
+                           const NoiseProfile* Profile) {
+  const std::vector<double> Levels = LookLevels(Rule.MaxRounds);
+  const std::size_t Held = std::min(RoundsHeld(A, B), Rule.MaxRounds);
+  // Before the first look, the comparison is shown at the first look's level,
+  // which says how many runs it waits for.
+  double Shown = 0;
+  for (std::size_t Round = 1; Round < Levels.size() && Shown == 0; ++Round)
+    Shown = Levels[Round];
+  std::size_t Round = 1;
+  for (; Round <= Held; ++Round) {
+    if (Levels[Round] == 0)
+      continue;
+    Shown = Levels[Round];
+    std::vector<std::string> After;
+    Comparison Look = CompareSamples(FirstRounds(A, Round, "A", &After),
+                                     FirstRounds(B, Round, "B", &After), {Levels[Round], Profile});
+    if (Decides(Look, Rule) || Round == Held) {
+      Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
+      Look.Stopping = ::Look{Round, Rule.MaxRounds, Decides(Look, Rule)};
+      return Look;
+    }
+  }
+  std::vector<std::string> After;
+  Comparison Last = CompareSamples(FirstRounds(A, Held, "A", &After),
+                                   FirstRounds(B, Held, "B", &After), {Shown, Profile});
+  Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
+  Last.Stopping = ::Look{Held, Rule.MaxRounds, false};
+  return Last;
+}
+
+Comparison JudgeSides(const Sample& A, const Sample& B, const NoiseProfile* Profile) {
+  StoppingRule Rule;
+  std::string Why;
+  if (RecordedTogether(A, B) && RuleOf(A, &Rule, &Why) && Rule.MaxRounds > 0)
+    return CompareInRounds(A, B, Rule, Profile);
+  return CompareSamples(A, B, {OverallLevel, Profile});
+}

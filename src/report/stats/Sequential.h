@@ -1,0 +1,53 @@
+// A recording that stops when the answer is known: after each round of runs,
+// taking turns, the comparison is judged again, and the recording stops at
+// the first look that decides. Looking again and again would find a
+// difference that is not there far more often than the 4 % a single look
+// allows, so the overall ratio's 4 % is spent over the looks: split evenly
+// over the rounds from the first that could decide to the cap, a round's
+// share carried to the next while its labellings are too few to reach it.
+// Each look's test stays exact at its share, so the chance that a program
+// compared with itself gets a verdict at any look is at most the sum, 4 %,
+// and the rows' and cells' 1 % is spent once, at the look shown.
+#pragma once
+
+#include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The most runs of each program a recording that stops when decided may hold.
+constexpr std::size_t MaxRoundsLimit = 99;
+
+// How a recording stops: after at most MaxRounds rounds (0: it does not stop
+// by itself), or once each comparison is decided: the overall verdict, or,
+// with FailAbove, the gate's answer either way.
+struct StoppingRule {
+  std::size_t MaxRounds = 0;
+  std::optional<double> FailAbove;
+};
+
+// The overall level each round's look spends, by round (index 0 unused);
+// 0 where there is no look. The shares add up to the overall level.
+std::vector<double> LookLevels(std::size_t MaxRounds);
+
+// The rule a recording was made with, from its facts; MaxRounds 0 when it was
+// made with a fixed number of runs. False, with why, when the facts name a
+// rule that cannot be read.
+bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why);
+
+// Whether a look decides: the overall ratio has a verdict, or, with
+// FailAbove, its interval lies wholly above or wholly below 1 + FailAbove %.
+bool Decides(const Comparison& Look, const StoppingRule& Rule);
+
+// The comparison as the recording's looks saw it: at the first look that
+// decided, or at the last round both sides hold. Runs after it are named in
+// LeftOut.
+Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
+                           const NoiseProfile* Profile);
+
+// The one comparison every view and the gate take: in rounds for two
+// programs of a recording that stops when decided, else of every run.
+Comparison JudgeSides(const Sample& A, const Sample& B, const NoiseProfile* Profile);

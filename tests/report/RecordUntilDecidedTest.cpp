@@ -1,0 +1,162 @@
+// record --until-decided with stand-in programs: it stops at the first look
+// that decides, runs to the cap when nothing can be decided, and leaves a
+// recording every other view judges at the same look.
+#include "../RunProgram.h"
+#include "ReportFixtures.h"
+#include "ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class UntilDecided : public ReportTool {
+protected:
+  // A stand-in for lockbench whose n-th run writes the n-th of five
+  // reports of the real schedule, every cell Factor times the base, each
+  // run jittered by up to 1 %.
+  std::string StandIn(const std::string& Name, double Factor) {
+    const std::string Folder = Directory + "/" + Name + ".reports";
+    mkdir(Folder.c_str(), 0755);
+    for (int Run = 0; Run < 5; ++Run)
+      WriteFile(Name + ".reports/" + std::to_string(Run) + ".txt", ScaledReport(Factor, Run));
+    const std::string Path =
+        WriteFile(Name, "#!/bin/sh\ncd '" + Folder +
+                            "' || exit 9\nn=$(cat count 2>/dev/null || echo 0)\necho $((n + 1)) "
+                            ">count\ncat $((n % 5)).txt\n");
+    chmod(Path.c_str(), 0755);
+    return Path;
+  }
+
+  ProgramResult Record(std::vector<std::string> Arguments) {
+    Arguments.insert(Arguments.begin(), {"record", "--until-decided", "-o", Directory + "/rec"});
+    return Tool(Arguments);
+  }
+
+  bool Exists(const std::string& Name) const {
+    return access((Directory + "/" + Name).c_str(), F_OK) == 0;
+  }
+};
+
+// Whether Text holds Part, wherever a line was wrapped.
+bool Holds(std::string Text, const std::string& Part) {
+  for (char& Letter : Text)
+    Letter = Letter == '\n' ? ' ' : Letter;
+  return Text.find(Part) != std::string::npos;
+}
+
+// B half as slow again stops at the first look, round 5 of at most 10; the
+// recording keeps its rule, and compare, Markdown and the gate read it at
+// that look.
+TEST_F(UntilDecided, ClearDifferenceStopsAtTheFirstLook) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1.5);
+  const ProgramResult Result = Record({"--lockbench", A, "--lockbench", B});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "every comparison is decided after round 5")) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "round 4: 2-lockbench-b / 1-lockbench-a: 1.500, not judged "
+                                   "yet: the first look is after round 5"))
+      << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "run 5 of at most 10 of 2-lockbench-b"));
+  EXPECT_TRUE(Exists("rec/2-lockbench-b/run-5.txt"));
+  EXPECT_FALSE(Exists("rec/1-lockbench-a/run-6.txt"));
+  EXPECT_TRUE(Holds(ReadBack("rec/machine.txt"), " until_decided_max_runs: 10 "));
+
+  const ProgramResult Compared = Tool({"compare", Directory + "/rec"});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  EXPECT_TRUE(Holds(Compared.Stdout, "decided at the look after round 5")) << Compared.Stdout;
+  EXPECT_TRUE(Holds(Compared.Stdout, "1.500 [")) << Compared.Stdout;
+  const ProgramResult Markdown = Tool({"markdown", "--compare", Directory + "/rec"});
+  EXPECT_TRUE(Holds(Markdown.Stdout, "decided at the look after round 5")) << Markdown.Stdout;
+  EXPECT_EQ(Tool({"compare", "--fail-above", "10", Directory + "/rec"}).ExitStatus, 1);
+}
+
+// The gate's limit decides either way: B inside it passes at the first look.
+TEST_F(UntilDecided, GateLimitDecidesAPass) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1);
+  const ProgramResult Result = Record({"--fail-above", "10", "--lockbench", A, "--lockbench", B});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "decided, not slower by more than 10 %")) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "every comparison is decided after round 5"));
+  EXPECT_EQ(Tool({"compare", "--fail-above", "10", Directory + "/rec"}).ExitStatus, 0);
+}
+
+// One program against a copy of itself cannot be decided: the recording
+// runs to its cap and says so, and compare says the same of it.
+TEST_F(UntilDecided, SameProgramReachesTheCap) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1);
+  const ProgramResult Result = Record({"--max-runs", "6", "--lockbench", A, "--lockbench", B});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "not decided by the cap, 6 runs of each program"))
+      << Result.Stderr;
+  EXPECT_TRUE(Exists("rec/1-lockbench-a/run-6.txt"));
+  const ProgramResult Compared = Tool({"compare", Directory + "/rec"});
+  EXPECT_TRUE(Holds(Compared.Stdout, "not decided by round 6")) << Compared.Stdout;
+  EXPECT_TRUE(Holds(Compared.Stdout, "no clear difference")) << Compared.Stdout;
+}
+
+// A profile of another machine is refused before any run; one of this
+// machine is kept in the rule and used by compare without being named again.
+TEST_F(UntilDecided, ProfileOfAnotherMachineIsRefused) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1.5);
+  const std::string Profile = StandIn("lockbench-profile", 1);
+  ProgramOptions Options;
+  Options.Arguments = {"record", "-n", "3", "-o", Directory + "/profile", "--lockbench", Profile};
+  ASSERT_EQ(RunProgram(LOCKBENCH_REPORT_PROGRAM, Options).ExitStatus, 0);
+
+  // The same runs, said to be of another processor.
+  mkdir((Directory + "/elsewhere").c_str(), 0755);
+  for (const char* Run : {"run-1.txt", "run-2.txt", "run-3.txt"})
+    WriteFile(std::string("elsewhere/") + Run, ReadBack(std::string("profile/") + Run));
+  WriteFile("elsewhere/machine.txt", "cpu: Another Processor\nlogical_cpus: 64\n");
+  const ProgramResult Refused =
+      Record({"--profile", Directory + "/elsewhere", "--lockbench", A, "--lockbench", B});
+  EXPECT_EQ(Refused.ExitStatus, 2);
+  EXPECT_TRUE(Holds(Refused.Stderr, "is of another machine: cpu")) << Refused.Stderr;
+  EXPECT_FALSE(Exists("rec"));
+
+  const ProgramResult Result =
+      Record({"--profile", Directory + "/profile", "--lockbench", A, "--lockbench", B});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_TRUE(Holds(ReadBack("rec/machine.txt"), " until_decided_profile: /"));
+  const ProgramResult Compared = Tool({"compare", Directory + "/rec"});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  EXPECT_TRUE(Holds(Compared.Stdout, "noise profile")) << Compared.Stdout;
+  const ProgramResult Other =
+      Tool({"compare", "--profile", Directory + "/elsewhere", Directory + "/rec"});
+  EXPECT_EQ(Other.ExitStatus, 2);
+  EXPECT_TRUE(Holds(Other.Stderr, "another would change what its looks decided")) << Other.Stderr;
+}
+
+struct UsageCase {
+  std::vector<std::string> Arguments;
+  const char* Said;
+};
+
+TEST_F(UntilDecided, UsageErrors) {
+  const std::string A = StandIn("lockbench-a", 1);
+  const UsageCase Cases[] = {
+      {{"--lockbench", A}, "name two or more"},
+      {{"-n", "5", "--lockbench", A, "--lockbench", A}, "not -n N"},
+      {{"--max-runs", "3", "--lockbench", A, "--lockbench", A}, "fewer cannot decide"},
+      {{"--max-time", "0", "--lockbench", A, "--lockbench", A}, "number of minutes"},
+      {{"--fail-above", "x", "--lockbench", A, "--lockbench", A}, "percentage"},
+  };
+  for (const UsageCase& Case : Cases) {
+    const ProgramResult Result = Record(Case.Arguments);
+    EXPECT_EQ(Result.ExitStatus, 2) << Case.Said;
+    EXPECT_TRUE(Holds(Result.Stderr, Case.Said)) << Result.Stderr;
+  }
+  ProgramOptions Options;
+  Options.Arguments = {"record", "-n", "2", "--max-runs", "5", "-o", Directory + "/rec"};
+  const ProgramResult Fixed = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+  EXPECT_EQ(Fixed.ExitStatus, 2);
+  EXPECT_TRUE(Holds(Fixed.Stderr, "go with --until-decided")) << Fixed.Stderr;
+  EXPECT_FALSE(Exists("rec"));
+}
+
+} // namespace

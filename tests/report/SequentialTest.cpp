@@ -1,0 +1,226 @@
+// A recording that stops when decided: how the overall level is spent over
+// its looks, what a look decides, and the noise profile's checks.
+#include "report/stats/Sequential.h"
+#include "report/read/Sample.h"
+#include "report/stats/NoiseProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// Rounds runs of one program, run-1.txt on: every cell about Factor times
+// its base, with a steady jitter of about 1 % from run to run (Offset shifts
+// which jitter a run gets, so that two programs' runs are not copies).
+Sample Rounds(int Count, double Factor, int Offset = 0) {
+  Sample Result;
+  for (int Run = 1; Run <= Count; ++Run) {
+    Report Parsed;
+    Parsed.Complete = true;
+    for (int Row = 0; Row < ScheduleRows; ++Row) {
+      ReportRow Line{ScheduleBufferSizes[Row], SchedulePassCounts[Row], {}};
+      for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+        const double Jitter = 1 + 0.004 * ((Run * 7 + Offset * 3 + Row + NumThread) % 5 - 2);
+        Line.Elapsed.push_back(static_cast<std::uint32_t>(
+            std::lround(Factor * Jitter * (1000 * (Row + 1) + 100 * NumThread))));
+      }
+      Parsed.Rows.push_back(Line);
+    }
+    Result.Runs.push_back(Parsed);
+    Result.RunNames.push_back("run-" + std::to_string(Run) + ".txt");
+    Result.RunPaths.push_back("/nowhere/run-" + std::to_string(Run) + ".txt");
+  }
+  return Result;
+}
+
+struct SpendingCase {
+  std::size_t MaxRounds;
+  std::size_t FirstLook; // the first round with a look
+};
+
+class Spending : public testing::TestWithParam<SpendingCase> {};
+
+// The shares add up to the overall level, whatever the cap; no look comes
+// before the labellings can reach its share, and every look can.
+TEST_P(Spending, SharesAddUpAndEveryLookCanDecide) {
+  const SpendingCase Case = GetParam();
+  const std::vector<double> Levels = LookLevels(Case.MaxRounds);
+  ASSERT_EQ(Levels.size(), Case.MaxRounds + 1);
+  EXPECT_NEAR(std::accumulate(Levels.begin(), Levels.end(), 0.0), OverallLevel, 1e-12);
+  std::size_t First = 0;
+  for (std::size_t Round = 1; Round <= Case.MaxRounds; ++Round) {
+    if (Levels[Round] == 0)
+      continue;
+    First = First == 0 ? Round : First;
+    EXPECT_TRUE(CanReach(Round, Round, Levels[Round])) << "round " << Round;
+  }
+  EXPECT_EQ(First, Case.FirstLook);
+}
+
+// With the cap at the fewest runs that can decide, there is one look with
+// the whole 4 %: the recording is judged as a fixed one of that size.
+INSTANTIATE_TEST_SUITE_P(Caps, Spending,
+                         testing::Values(SpendingCase{4, 4}, SpendingCase{5, 5}, SpendingCase{6, 5},
+                                         SpendingCase{10, 5}, SpendingCase{20, 6},
+                                         SpendingCase{99, 7}));
+
+TEST(Spending, TooFewRoundsHaveNoLook) {
+  for (std::size_t Cap = 1; Cap < 4; ++Cap) {
+    const std::vector<double> Levels = LookLevels(Cap);
+    EXPECT_EQ(std::accumulate(Levels.begin(), Levels.end(), 0.0), 0) << Cap;
+  }
+}
+
+// B half as slow again: plain at any look, but no look is made before round
+// 5, and the one there decides; the runs after it are named, not compared.
+TEST(Looks, ClearDifferenceStopsAtTheFirstLook) {
+  const StoppingRule Rule{10, std::nullopt};
+  const Comparison Early = CompareInRounds(Rounds(4, 1), Rounds(4, 1.5, 1), Rule, nullptr);
+  ASSERT_TRUE(Early.Stopping);
+  EXPECT_FALSE(Early.Stopping->Decided);
+  EXPECT_EQ(Early.Overall.Said, Verdict::NotJudged);
+
+  const Comparison Result = CompareInRounds(Rounds(7, 1), Rounds(7, 1.5, 1), Rule, nullptr);
+  ASSERT_TRUE(Result.Stopping);
+  EXPECT_TRUE(Result.Stopping->Decided);
+  EXPECT_EQ(Result.Stopping->Round, 5u);
+  EXPECT_EQ(Result.RunsA, 5u);
+  EXPECT_EQ(Result.Overall.Said, Verdict::Slower);
+  EXPECT_DOUBLE_EQ(Result.OverallLevel, LookLevels(10)[5]);
+  std::size_t After = 0;
+  for (const std::string& Line : Result.LeftOut)
+    After += Line.find("after the look shown") != std::string::npos;
+  EXPECT_EQ(After, 4u); // run-6 and run-7 of each side
+}
+
+// One program against itself is never decided: the last round held is shown.
+TEST(Looks, SameProgramRunsToTheRoundsHeld) {
+  const Comparison Result =
+      CompareInRounds(Rounds(8, 1), Rounds(8, 1, 2), StoppingRule{8, std::nullopt}, nullptr);
+  ASSERT_TRUE(Result.Stopping);
+  EXPECT_FALSE(Result.Stopping->Decided);
+  EXPECT_EQ(Result.Stopping->Round, 8u);
+  EXPECT_EQ(Result.Overall.Said, Verdict::NoClearDifference);
+}
+
+// With a gate's limit, a look decides either way: slower by more than the
+// limit, or surely not; a change inside the limit's interval waits.
+TEST(Looks, GateDecidesEitherWay) {
+  struct Case {
+    double Factor;
+    double Percent;
+    bool Decided;
+    GateResult Gated;
+  };
+  for (const Case& Each :
+       {Case{1.5, 10, true, GateResult::Regression}, Case{1.0, 10, true, GateResult::Pass},
+        Case{1.1, 10, false, GateResult::Pass}}) {
+    const Comparison Result = CompareInRounds(Rounds(6, 1), Rounds(6, Each.Factor, 1),
+                                              StoppingRule{6, Each.Percent}, nullptr);
+    ASSERT_TRUE(Result.Stopping);
+    EXPECT_EQ(Result.Stopping->Decided, Each.Decided) << Each.Factor;
+    std::string Why;
+    EXPECT_EQ(Gate(Result, Each.Percent, &Why), Each.Gated) << Each.Factor;
+  }
+}
+
+// The rule is read from the recording's facts, and a malformed one refused.
+TEST(Looks, RuleFromTheFacts) {
+  Sample Side;
+  StoppingRule Rule;
+  std::string Why;
+  ASSERT_TRUE(RuleOf(Side, &Rule, &Why));
+  EXPECT_EQ(Rule.MaxRounds, 0u);
+  Side.Machine = {{"until_decided_max_runs", "12"}, {"until_decided_fail_above", "2.5"}};
+  ASSERT_TRUE(RuleOf(Side, &Rule, &Why));
+  EXPECT_EQ(Rule.MaxRounds, 12u);
+  EXPECT_EQ(Rule.FailAbove, 2.5);
+  for (const char* Bad : {"0", "100", "ten", "-3", "5 runs"}) {
+    Side.Machine = {{"until_decided_max_runs", Bad}};
+    EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Bad;
+  }
+}
+
+// Two programs of a recording made until decided are judged in rounds;
+// the same runs elsewhere, or of a fixed recording, as a whole.
+TEST(Looks, OnlyARecordingUntilDecidedIsJudgedInRounds) {
+  Sample A = Rounds(7, 1), B = Rounds(7, 1.5, 1);
+  A.Recording = B.Recording = "/rec";
+  A.ProgramFolder = "1-a";
+  B.ProgramFolder = "2-b";
+  EXPECT_FALSE(JudgeSides(A, B, nullptr).Stopping);
+  A.Machine = B.Machine = {{"until_decided_max_runs", "10"}};
+  const Comparison InRounds = JudgeSides(A, B, nullptr);
+  ASSERT_TRUE(InRounds.Stopping);
+  EXPECT_EQ(InRounds.RunsA, 5u);
+  B.Recording = "/elsewhere";
+  EXPECT_FALSE(JudgeSides(A, B, nullptr).Stopping);
+}
+
+std::vector<std::pair<std::string, std::string>>
+Machine(const std::string& Cpu, const std::string& Kernel, const std::string& Program) {
+  return {{"cpu", Cpu},
+          {"logical_cpus", "2"},
+          {"cpus_allowed", "0,1"},
+          {"kernel", Kernel},
+          {"lockbench_sha256", Program}};
+}
+
+TEST(Profile, NeedsThreeWholeRuns) {
+  NoiseProfile Made;
+  std::string Why;
+  EXPECT_FALSE(MakeProfile(Rounds(2, 1), &Made, &Why));
+  EXPECT_NE(Why.find("3 whole runs"), std::string::npos) << Why;
+  Sample Three = Rounds(3, 1);
+  Three.Runs[2].Complete = false;
+  EXPECT_FALSE(MakeProfile(Three, &Made, &Why));
+  ASSERT_TRUE(MakeProfile(Rounds(4, 1), &Made, &Why)) << Why;
+  EXPECT_EQ(Made.Runs, 4u);
+  EXPECT_TRUE(std::isfinite(Made.Variances[CellIndex(0, 1)]));
+}
+
+// Another machine is refused; another kernel or build, or a side without
+// facts, is warned about.
+TEST(Profile, MachineIsChecked) {
+  Sample Profile, Side;
+  Profile.Name = "profile";
+  Side.Name = "A";
+  Profile.Machine = Machine("Xeon", "6.1", "aaa");
+  Side.Machine = Machine("EPYC", "6.1", "aaa");
+  EXPECT_NE(CheckProfile(Profile, {&Side}).Refusal.find("another machine: cpu"), std::string::npos);
+  Side.Machine = Machine("Xeon", "6.1", "aaa");
+  ProfileFit Fit = CheckProfile(Profile, {&Side});
+  EXPECT_TRUE(Fit.Refusal.empty());
+  EXPECT_TRUE(Fit.Warnings.empty());
+  Side.Machine = Machine("Xeon", "6.2", "bbb");
+  Fit = CheckProfile(Profile, {&Side});
+  EXPECT_TRUE(Fit.Refusal.empty());
+  ASSERT_EQ(Fit.Warnings.size(), 2u);
+  EXPECT_NE(Fit.Warnings[0].find("kernel"), std::string::npos);
+  EXPECT_NE(Fit.Warnings[1].find("program neither side ran"), std::string::npos);
+  Side.Machine.clear();
+  EXPECT_FALSE(CheckProfile(Profile, {&Side}).Warnings.empty());
+  Profile.Machine.clear();
+  EXPECT_FALSE(CheckProfile(Profile, {&Side}).Refusal.empty());
+}
+
+// Weights from a profile are the profile's: a cell it found noisy counts for
+// little, however steady the runs compared are there.
+TEST(Profile, WeightsComeFromTheProfile) {
+  const Sample A = Rounds(5, 1), B = Rounds(5, 1, 1);
+  Sample Shifted = B;
+  // B's first cell much slower: with its own weights it moves the overall ratio.
+  for (Report& Run : Shifted.Runs)
+    Run.Rows[0].Elapsed[0] *= 3;
+  NoiseProfile Profile;
+  Profile.Variances.assign(ScheduleCells, 1e-4);
+  Profile.Variances[CellIndex(0, 1)] = 1e6; // that cell: noise only
+  const Comparison Own = CompareSamples(A, Shifted);
+  const Comparison Profiled = CompareSamples(A, Shifted, {OverallLevel, &Profile});
+  EXPECT_GT(std::fabs(Own.Overall.Estimate), 10 * std::fabs(Profiled.Overall.Estimate));
+  EXPECT_FALSE(Profiled.Profile.empty());
+}
+
+} // namespace
