@@ -54,6 +54,7 @@ const char* const Usage =
     "                              their spread for several runs), with contention factors\n"
     "  compare A B                 B's milliseconds over A's per cell, row and overall; with\n"
     "                              several runs a side, intervals and calibrated verdicts\n"
+    "                              (record --until-decided: until the verdict is known)\n"
     "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "  markdown [SAMPLE]           the summary (or with --compare A B, the comparison) as\n"
@@ -89,7 +90,7 @@ const Command Commands[] = {
      "when its spread (median absolute deviation over the median) is above 5 %, a table\n"
      "of the spreads, and the machine's facts when the sample is a recording.\n"},
     {"compare",
-     "usage: lockbench-report compare [--fail-above PCT] [-o OUT.svg] A B\n"
+     "usage: lockbench-report compare [--fail-above PCT] [--profile DIR] [-o OUT.svg] A B\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] DIR\n"
      "A and B are each a report file or a recording directory; for a group of files,\n"
@@ -117,7 +118,13 @@ const Command Commands[] = {
      "on standard error saying why. Runs cut short are left out when both sides have\n"
      "whole runs, and standard error names them.\n"
      "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
-     "BufferSize, with a bar over each interval.\n"},
+     "BufferSize, with a bar over each interval.\n"
+     "--profile DIR: weighs the cells by a noise profile, a recording of one build on this\n"
+     "machine made beforehand (3 whole runs or more): weights the runs compared never\n"
+     "move, which finds smaller changes. Refused when made on another machine (cpu,\n"
+     "logical_cpus, cpus_allowed); another host, kernel or program is warned about.\n"
+     "A recording made with record --until-decided is judged at the look that stopped it,\n"
+     "with the profile it was decided with (markdown and html too).\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
               "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
               "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"

@@ -1,7 +1,10 @@
 #include "report/read/Sample.h"
 
+#include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/system/Files.h"
+
+#include "common/Schedule.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -278,6 +281,34 @@ bool ListRuns(const std::string& Directory,
   return true;
 }
 
+// run-N.cpu beside the run's report, when record made one: a file that is
+// not what record writes is refused, never read as a measurement.
+bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Sample* Result) {
+  const std::string Path = ReportPath.substr(0, ReportPath.size() - 4) + ".cpu";
+  const FileRead File = ReadRegularFile(Path, SideFileLimit);
+  CpuReadings Readings;
+  std::string Why;
+  if (File.Status == ReadStatus::Missing) {
+    Result->Cpu.emplace_back();
+    Result->CpuMissing.emplace_back();
+    return true;
+  }
+  if (File.Status != ReadStatus::Ok || !ParseCpuFile(File.Bytes, &Readings, &Why)) {
+    Complain(Path, File.Status == ReadStatus::TooLarge
+                       ? "larger than " + std::to_string(SideFileLimit / 1024) +
+                             " KiB, so not a file record wrote"
+                   : File.Status != ReadStatus::Ok
+                       ? File.Problem
+                       : "not a processor-time file record wrote: " + Why);
+    return false;
+  }
+  Result->Cpu.push_back(Readings.Missing.empty()
+                            ? CellCpu(ReportBytes, Readings, ScheduleRows * MaxThreads, MaxThreads)
+                            : std::vector<double>());
+  Result->CpuMissing.push_back(Printable(Readings.Missing));
+  return true;
+}
+
 bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   std::vector<std::pair<unsigned long, std::string>> Runs;
   if (!ListRuns(Directory, &Runs))
@@ -314,7 +345,7 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
       return false;
     }
     Report Parsed;
-    if (!ReadReportText(File.Bytes, Path, &Parsed))
+    if (!ReadReportText(File.Bytes, Path, &Parsed) || !ReadCpu(Path, File.Bytes, Result))
       return false;
     Result->Runs.push_back(Parsed);
     Result->RunNames.push_back(Printable(Run.second));
@@ -452,6 +483,8 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
       if (!ReadNamedReport(Path, Name, &Parsed))
         return false;
       Result->Runs.push_back(Parsed);
+      Result->Cpu.emplace_back();
+      Result->CpuMissing.emplace_back();
       Result->RunNames.push_back(Printable(Name));
       Result->RunPaths.push_back(Path);
     }

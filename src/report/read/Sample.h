@@ -16,6 +16,12 @@ struct Sample {
   std::vector<std::string> RunNames; // one per run, as shown
   std::vector<std::string> RunPaths; // one per run, as opened ("-": standard input)
   std::vector<Report> Runs;
+  // Per run, the processor seconds record saw each measurement use, by cell
+  // (row, then thread count), NaN where unknown; empty for a run recorded
+  // without them (a report named alone, an older recording). CpuMissing
+  // holds why a run's were not taken, or nothing.
+  std::vector<std::vector<double>> Cpu;
+  std::vector<std::string> CpuMissing;
   // From a recording's machine.txt ("key: value" lines), in file order.
   std::vector<std::pair<std::string, std::string>> Machine;
   // From a recording's runs.txt: one line per run on how it ended and how

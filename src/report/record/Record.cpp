@@ -5,6 +5,7 @@
 #include "report/record/Record.h"
 
 #include "report/main/SidesJudged.h"
+#include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/record/MachineShare.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -273,6 +275,62 @@ void ShowRunning(const std::string& Label, const std::string& Path, double Elaps
                &Seen->Shown);
 }
 
+// The run's processor time as each line of its report arrives: read the
+// moment a write wakes record, so that the difference between two lines is
+// the measurement between them and the driver's few calls around it.
+struct CpuWatch {
+  CpuReadings Readings;
+  std::uint64_t Offset = 0; // of the report read so far
+  std::string Pending;      // the start of a line not yet ended
+  double Last = 0;          // the last reading, 0 at the run's start
+};
+
+// The report's bytes past Offset.
+std::string ReadFrom(const std::string& Path, std::uint64_t Offset) {
+  std::ifstream File(Path, std::ios::binary);
+  File.seekg(static_cast<std::streamoff>(Offset));
+  std::string Bytes;
+  char Chunk[4096];
+  while (File.read(Chunk, sizeof Chunk) || File.gcount() > 0) {
+    Bytes.append(Chunk, static_cast<std::size_t>(File.gcount()));
+    if (Bytes.size() > ReportSizeLimit)
+      break;
+  }
+  return Bytes;
+}
+
+// The lines ended since the last look: the last measurement among them, and
+// the lines after it, get Reading; a measurement before it arrived with it,
+// so its time cannot be told apart. A row's heading follows the line before
+// it at once and costs nothing to speak of, so it never hides a measurement.
+void NoteLines(CpuWatch* Watch, const std::string& Path, std::optional<double> Reading) {
+  if (!Watch->Readings.Missing.empty() || Watch->Readings.ByLine.size() > ReportSizeLimit)
+    return;
+  const std::string Bytes = ReadFrom(Path, Watch->Offset);
+  Watch->Offset += Bytes.size();
+  std::vector<bool> Measured;
+  for (const char Byte : Bytes) {
+    if (Byte != '\n') {
+      if (Watch->Pending.size() < 16)
+        Watch->Pending += Byte;
+      continue;
+    }
+    Measured.push_back(Watch->Pending.rfind("NumThread=", 0) == 0);
+    Watch->Pending.clear();
+  }
+  std::size_t Last = 0; // one past the last measurement line
+  for (std::size_t Line = 0; Line < Measured.size(); ++Line)
+    Last = Measured[Line] ? Line + 1 : Last;
+  // A heading before a measurement was written as the line before it ended:
+  // the last reading, or the run's start, is its own.
+  for (std::size_t Line = 0; Line < Measured.size(); ++Line)
+    Watch->Readings.ByLine.push_back(Line + 1 >= Last ? Reading
+                                     : Measured[Line] ? std::nullopt
+                                                      : std::optional<double>(Watch->Last));
+  if (Reading && !Measured.empty())
+    Watch->Last = *Reading;
+}
+
 // How long a stopped run has to end before it is ended for good.
 constexpr double GraceSeconds = 5;
 
@@ -280,19 +338,28 @@ constexpr double GraceSeconds = 5;
 // it came, the second, or the end of the grace period, for good. False when
 // the run cannot be watched.
 bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& Path,
-              Progress* Seen, RunEnd* End) {
+              Progress* Seen, RunEnd* End, CpuWatch* Cpu) {
   const auto Start = std::chrono::steady_clock::now();
   int Passed = 0;
   auto Stopped = Start;
+  auto Shown = Start;
   for (;;) {
     std::string Reason;
+    double Used = 0;
+    const bool Read = ReadRunCpu(Child, &Used, &Reason);
     if (!PollLockbench(Child, End, &Reason)) {
       AbandonLockbench(Child);
       Say("cannot wait for lockbench: " + Reason);
       return false;
     }
-    if (End->Finished)
+    if (End->Finished) {
+      // Lines since the last look ended with the run: its whole time is theirs.
+      NoteLines(Cpu, Path, End->OwnCpuTime);
       break;
+    }
+    if (!Read && Cpu->Readings.Missing.empty())
+      Cpu->Readings.Missing = Printable(Reason);
+    NoteLines(Cpu, Path, Read ? std::optional<double>(Used) : std::nullopt);
     const int Requests = StopRequests();
     if (Requests > 0 && Passed == 0) {
       StopLockbench(Child, false);
@@ -307,9 +374,11 @@ bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& 
       StopLockbench(Child, true);
       Passed = 2;
     }
-    if (Seen->Terminal)
+    if (Seen->Terminal && SecondsSince(Shown) > 0.25) {
       ShowRunning(Label, Path, SecondsSince(Start), Seen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(Passed > 0 ? 50 : 250));
+      Shown = std::chrono::steady_clock::now();
+    }
+    WaitForOutput(Child, Passed > 0 ? 50 : 250);
   }
   if (Seen->Terminal)
     ShowProgress("", &Seen->Shown);
@@ -475,6 +544,21 @@ RunShare LookBefore(MachineTime* Before) {
   return ShareOfOthers(Quiet, *Before, 0, SecondsSince(Start));
 }
 
+// run-N.cpu beside the report: a file that cannot be made stops the
+// recording like any other.
+bool KeepCpu(HeldDirectory* Folder, const RunPlace& Place, const CpuWatch& Cpu) {
+  const std::string Name = Place.File.substr(0, Place.File.size() - 4) + ".cpu";
+  std::string Problem;
+  NewFile* File = CreateNewFileIn(Folder, Name, &Problem);
+  if (File == nullptr || !WriteNewFile(File, FormatCpuFile(Cpu.Readings), &Problem) ||
+      !CloseNewFile(File, &Problem)) {
+    Say("cannot write " + Printable(Place.Path.substr(0, Place.Path.size() - 4)) +
+        ".cpu: " + Problem);
+    return false;
+  }
+  return true;
+}
+
 // What record says when a run has ended: Continue, or the exit status.
 int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcome& Outcome,
                   const RunShare& During) {
@@ -532,8 +616,11 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
     return Failure;
   }
   RunEnd End;
-  if (!WatchRun(Child, Place.Label, Place.Path, &Being->Seen, &End) ||
+  CpuWatch Cpu;
+  if (!WatchRun(Child, Place.Label, Place.Path, &Being->Seen, &End, &Cpu) ||
       !FoldersInPlace(*Being, Program))
+    return Failure;
+  if (!KeepCpu(Folder, Place, Cpu))
     return Failure;
   const double Elapsed = SecondsSince(Start);
   const MachineTime After = ReadMachineTime();

@@ -139,13 +139,36 @@ std::vector<RunLogs> SampleLogs(const Sample& Runs) {
   return Result;
 }
 
+std::vector<RunLogs> SampleCpuLogs(const Sample& Runs) {
+  std::vector<RunLogs> Result;
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
+    RunLogs Logs(ScheduleCells, std::nan(""));
+    if (Run < Runs.Cpu.size())
+      for (std::size_t Cell = 0; Cell < Runs.Cpu[Run].size() && Cell < ScheduleCells; ++Cell)
+        if (Runs.Cpu[Run][Cell] > 0)
+          Logs[Cell] = std::log(Runs.Cpu[Run][Cell] * 1000);
+    Result.push_back(std::move(Logs));
+  }
+  return Result;
+}
+
+bool HasCpu(const Sample& Runs) {
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
+    if (Run >= Runs.Cpu.size() || Runs.Cpu[Run].empty())
+      return false;
+  return !Runs.Runs.empty();
+}
+
 Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) {
   Comparison Result;
   Result.OverallLevel = How.OverallLevel;
-  if (How.Profile != nullptr)
+  if (How.Profile != nullptr && !How.Cpu)
     Result.Profile = How.Profile->Name.empty() ? "a noise profile" : How.Profile->Name;
-  Result.LogsA = SampleLogs(A);
-  Result.LogsB = SampleLogs(B);
+  if (!How.Cpu && HasCpu(A) && HasCpu(B))
+    Result.Cpu =
+        std::make_shared<const Comparison>(CompareSamples(A, B, {How.OverallLevel, nullptr, true}));
+  Result.LogsA = How.Cpu ? SampleCpuLogs(A) : SampleLogs(A);
+  Result.LogsB = How.Cpu ? SampleCpuLogs(B) : SampleLogs(B);
   Result.Rows.resize(ScheduleRows);
   Result.Cells.resize(ScheduleCells);
   const bool WholeOnly = HasWholeRun(A) && HasWholeRun(B);
@@ -162,8 +185,10 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.RunsB = Runs.size() - Result.RunsA;
   Result.Possible = CanReach(Result.RunsA, Result.RunsB, How.OverallLevel);
   Result.Whole = WholeOnly;
-  const CellWeights Weighed = WeighCells(
-      Runs, Result.RunsA == 1 && Result.RunsB == 1 && How.Profile == nullptr, How.Profile);
+  // A profile is of elapsed time: processor time weighs its cells by its own runs.
+  const NoiseProfile* Profile = How.Cpu ? nullptr : How.Profile;
+  const CellWeights Weighed =
+      WeighCells(Runs, Result.RunsA == 1 && Result.RunsB == 1 && Profile == nullptr, Profile);
   if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
     return Result;
 

@@ -13,6 +13,7 @@
 #include "common/Schedule.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ struct Comparison {
   double DetailLevel = 0;            // the rows' and cells' share
   std::string Profile;               // the noise profile that weighted the cells, if any
   std::optional<Look> Stopping;      // the look shown, in a recording that stops when decided
-  bool Whole = false;                // every run compared is a whole run
+  // The same runs' processor time per cell, judged alike, where record took
+  // it for every run compared; LogsA and LogsB hold its milliseconds.
+  std::shared_ptr<const Comparison> Cpu;
+  bool Whole = false; // every run compared is a whole run
   // Runs read but not compared, as "A: run-2.txt: why".
   std::vector<std::string> LeftOut;
 };
@@ -73,6 +77,10 @@ constexpr std::size_t ScheduleCells = ScheduleRows * MaxThreads;
 
 // Each run's logs over every cell of the schedule.
 std::vector<RunLogs> SampleLogs(const Sample& Runs);
+// Each run's processor milliseconds, as logs, where record took them.
+std::vector<RunLogs> SampleCpuLogs(const Sample& Runs);
+// Whether record took the processor time of every run of Runs.
+bool HasCpu(const Sample& Runs);
 
 // A machine's noise per cell, from a recording of one build there: the
 // variance of each cell's log milliseconds over its runs (NaN where it lacks
@@ -91,6 +99,7 @@ struct NoiseProfile {
 struct Judging {
   double OverallLevel = ::OverallLevel;
   const NoiseProfile* Profile = nullptr;
+  bool Cpu = false; // processor time instead of elapsed
 };
 
 // Runs cut short are compared only when a side has no whole run; a cell is

@@ -21,6 +21,8 @@ Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
   Kept.Runs.clear();
   Kept.RunNames.clear();
   Kept.RunPaths.clear();
+  Kept.Cpu.clear();
+  Kept.CpuMissing.clear();
   for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run) {
     if (NumberOf(Side.RunNames[Run]) > Rounds) {
       After->push_back(std::string(Label) + ": " + Side.RunNames[Run] +
@@ -30,6 +32,10 @@ Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
     Kept.Runs.push_back(Side.Runs[Run]);
     Kept.RunNames.push_back(Side.RunNames[Run]);
     Kept.RunPaths.push_back(Side.RunPaths[Run]);
+    if (Run < Side.Cpu.size()) {
+      Kept.Cpu.push_back(Side.Cpu[Run]);
+      Kept.CpuMissing.push_back(Side.CpuMissing[Run]);
+    }
   }
   return Kept;
 }

@@ -73,6 +73,16 @@ struct RunEnd {
 // once a stop was requested, whatever the run started is ended with it.
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason);
 
+// Waits until Run may have written more of its report, or Milliseconds
+// pass: on Linux woken by the write itself, so that what it used up to a line
+// can be read the moment the line arrives; elsewhere after a few milliseconds.
+void WaitForOutput(LockbenchRun* Run, int Milliseconds);
+
+// The processor time Run has used so far, user and system, of all its
+// threads, those that have ended included, in seconds. False, with why, when
+// it cannot be read (the run has ended, or the system will not tell).
+bool ReadRunCpu(LockbenchRun* Run, double* Seconds, std::string* Reason);
+
 // Passes the user's stop request on to the run and all it started; ForGood
 // ends them without a chance to finish.
 void StopLockbench(LockbenchRun* Run, bool ForGood);

@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #ifdef __linux__
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #endif
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -31,6 +33,7 @@ extern char** environ;
 
 struct LockbenchRun {
   pid_t Child;
+  int Watch; // an inotify descriptor woken by writes to the report, or -1
 };
 
 namespace {
@@ -314,6 +317,31 @@ int BecomeLockbench(pid_t Parent, int Input, int Output, char* const* Argv) {
   return errno;
 }
 
+// An inotify descriptor that wakes on every write to the file open as
+// Output, or -1 where there is none: waiting then falls back to sleeping.
+int WatchWrites(int Output) {
+#ifdef __linux__
+  const int Watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (Watch < 0)
+    return -1;
+  const std::string Path = "/proc/self/fd/" + std::to_string(Output);
+  if (inotify_add_watch(Watch, Path.c_str(), IN_MODIFY) < 0) {
+    close(Watch);
+    return -1;
+  }
+  return Watch;
+#else
+  (void)Output;
+  return -1;
+#endif
+}
+
+void Unwatch(LockbenchRun* Run) {
+  if (Run->Watch >= 0)
+    close(Run->Watch);
+  Run->Watch = -1;
+}
+
 // Collects Child, whatever interrupts the wait.
 void Collect(pid_t Child) {
   while (waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
@@ -372,7 +400,7 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, st
     *Reason = std::strerror(Error);
     return nullptr;
   }
-  return new LockbenchRun{Child};
+  return new LockbenchRun{Child, WatchWrites(Output)};
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
@@ -407,6 +435,7 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   End->Status = static_cast<unsigned long>(End->Normal ? WEXITSTATUS(Status) : WTERMSIG(Status));
   End->OwnCpuTime = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
                     static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  Unwatch(Run);
   delete Run;
   return true;
 }
@@ -418,5 +447,38 @@ void StopLockbench(LockbenchRun* Run, bool ForGood) {
 void AbandonLockbench(LockbenchRun* Run) {
   kill(-Run->Child, SIGKILL);
   Collect(Run->Child);
+  Unwatch(Run);
   delete Run;
+}
+
+void WaitForOutput(LockbenchRun* Run, int Milliseconds) {
+  if (Run->Watch < 0) {
+    usleep(static_cast<useconds_t>(std::min(Milliseconds, 5)) * 1000);
+    return;
+  }
+  struct pollfd Wanted {
+    Run->Watch, POLLIN, 0
+  };
+  // Interrupted by a stop request, or failed: the caller looks again soon.
+  if (poll(&Wanted, 1, Milliseconds) > 0) {
+    char Events[4096];
+    while (read(Run->Watch, Events, sizeof Events) > 0) {
+    }
+  }
+}
+
+bool ReadRunCpu(LockbenchRun* Run, double* Seconds, std::string* Reason) {
+  clockid_t Clock;
+  struct timespec Used {};
+  const int Error = clock_getcpuclockid(Run->Child, &Clock);
+  if (Error != 0) {
+    *Reason = "its processor-time clock: " + std::string(std::strerror(Error));
+    return false;
+  }
+  if (clock_gettime(Clock, &Used) != 0) {
+    *Reason = "its processor-time clock: " + std::string(std::strerror(errno));
+    return false;
+  }
+  *Seconds = static_cast<double>(Used.tv_sec) + static_cast<double>(Used.tv_nsec) / 1e9;
+  return true;
 }

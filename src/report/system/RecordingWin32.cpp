@@ -356,6 +356,23 @@ void AbandonLockbench(LockbenchRun* Run) {
   delete Run;
 }
 
+// Windows tells of a file's growth only lazily: a short sleep stands in, so
+// that a line is seen within a few milliseconds of its arrival.
+void WaitForOutput(LockbenchRun* Run, int Milliseconds) {
+  (void)Run;
+  Sleep(static_cast<DWORD>(Milliseconds < 5 ? Milliseconds : 5));
+}
+
+bool ReadRunCpu(LockbenchRun* Run, double* Used, std::string* Reason) {
+  FILETIME Created, Exited, Kernel, User;
+  if (!GetProcessTimes(Run->Process, &Created, &Exited, &Kernel, &User)) {
+    *Reason = "GetProcessTimes: " + ErrorText(GetLastError());
+    return false;
+  }
+  *Used = Seconds(Kernel) + Seconds(User);
+  return true;
+}
+
 void StopLockbench(LockbenchRun* Run, bool ForGood) {
   // A console's Ctrl-C reaches lockbench too, and ends it; this covers a run
   // without one, or one that did not end.

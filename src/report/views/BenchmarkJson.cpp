@@ -1,5 +1,7 @@
 #include "report/views/BenchmarkJson.h"
 
+#include "report/views/SampleCells.h"
+
 #include "common/Schedule.h"
 #include "report/stats/Statistics.h"
 
@@ -111,25 +113,50 @@ Json Entry(const std::string& Name, int Instance, int NumThread, std::size_t Rep
   return Result;
 }
 
-void SetTime(Json* Result, std::size_t Iterations, double Milliseconds) {
+// Processor time where record took it; elsewhere it repeats the elapsed
+// time, since the format requires the field.
+void SetTime(Json* Result, std::size_t Iterations, double Milliseconds,
+             std::optional<double> Cpu = std::nullopt) {
   (*Result)["iterations"] = Iterations;
   (*Result)["real_time"] = Milliseconds;
-  (*Result)["cpu_time"] = Milliseconds;
+  (*Result)["cpu_time"] = Cpu ? *Cpu : Milliseconds;
   (*Result)["time_unit"] = "ms";
 }
 
 // Mean, median, sample standard deviation and coefficient of variation, as
 // Google Benchmark computes them over repetitions.
-void AddAggregates(Json* Benchmarks, const Json& Cell, const std::vector<double>& Values) {
+struct Aggregated {
+  double Mean = 0, Median = 0, Deviation = 0;
+};
+
+Aggregated Aggregate(const std::vector<double>& Values) {
   const double Count = static_cast<double>(Values.size());
   const double Mean = std::accumulate(Values.begin(), Values.end(), 0.0) / Count;
   double Squares = 0;
   for (double Value : Values)
     Squares += (Value - Mean) * (Value - Mean);
-  const double Deviation = std::sqrt(Squares / (Count - 1));
-  const std::pair<const char*, double> Aggregates[] = {
-      {"mean", Mean}, {"median", *Median(Values)}, {"stddev", Deviation}, {"cv", 0}};
-  for (const auto& [Name, Value] : Aggregates) {
+  return {Mean, *Median(Values), std::sqrt(Squares / (Count - 1))};
+}
+
+// Cpu: every repetition's processor time, or empty.
+void AddAggregates(Json* Benchmarks, const Json& Cell, const std::vector<double>& Values,
+                   const std::vector<double>& Cpu) {
+  const auto [Mean, Middle, Deviation] = Aggregate(Values);
+  const std::optional<Aggregated> Used =
+      Cpu.size() == Values.size() ? std::optional<Aggregated>(Aggregate(Cpu)) : std::nullopt;
+  struct Figure {
+    const char* Name;
+    double Value;
+    std::optional<double> Cpu;
+  };
+  const Figure Aggregates[] = {
+      {"mean", Mean, Used ? std::optional<double>(Used->Mean) : std::nullopt},
+      {"median", Middle, Used ? std::optional<double>(Used->Median) : std::nullopt},
+      {"stddev", Deviation, Used ? std::optional<double>(Used->Deviation) : std::nullopt},
+      {"cv", 0,
+       Used && Used->Mean > 0 ? std::optional<double>(Used->Deviation / Used->Mean)
+                              : std::nullopt}};
+  for (const auto& [Name, Value, CpuValue] : Aggregates) {
     const bool Relative = std::string(Name) == "cv";
     if (Relative && Mean == 0)
       continue; // no relative deviation of nothing; JSON has no NaN
@@ -142,7 +169,7 @@ void AddAggregates(Json* Benchmarks, const Json& Cell, const std::vector<double>
     Aggregate["threads"] = Cell["threads"];
     Aggregate["aggregate_name"] = Name;
     Aggregate["aggregate_unit"] = Relative ? "percentage" : "time";
-    SetTime(&Aggregate, Values.size(), Relative ? Deviation / Mean : Value);
+    SetTime(&Aggregate, Values.size(), Relative ? Deviation / Mean : Value, CpuValue);
     Benchmarks->push_back(Aggregate);
   }
 }
@@ -157,16 +184,28 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
       const std::vector<double> Values = CellValues(Runs, Row, NumThread);
       if (Values.empty())
         continue;
+      // The processor time of the runs that hold the cell, in their order.
+      std::vector<std::optional<double>> Cpu;
+      for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
+        const std::vector<ReportRow>& Held = Runs.Runs[Run].Rows;
+        if (Row < Held.size() && static_cast<std::size_t>(NumThread) <= Held[Row].Elapsed.size())
+          Cpu.push_back(CellCpuMilliseconds(Runs, Run, Row, NumThread));
+      }
+      std::vector<double> EveryCpu;
+      for (const std::optional<double>& Used : Cpu)
+        if (Used)
+          EveryCpu.push_back(*Used);
       const std::string Name = "lockbench/BufferSize:" + std::to_string(ScheduleBufferSizes[Row]) +
                                "/threads:" + std::to_string(NumThread);
       Json Cell = Entry(Name, Instance++, NumThread, Values.size());
       for (std::size_t Repetition = 0; Repetition < Values.size(); ++Repetition) {
         Cell["repetition_index"] = Repetition;
-        SetTime(&Cell, 1, Values[Repetition]);
+        SetTime(&Cell, 1, Values[Repetition],
+                Repetition < Cpu.size() ? Cpu[Repetition] : std::nullopt);
         Benchmarks.push_back(Cell);
       }
       if (Values.size() > 1)
-        AddAggregates(&Benchmarks, Cell, Values);
+        AddAggregates(&Benchmarks, Cell, Values, EveryCpu);
     }
   }
   Json Document;

@@ -32,6 +32,19 @@ std::string Differences(const Sample& A, const Sample& B) {
 
 namespace {
 
+// The processor time's ratio beside the elapsed one, where record took it:
+// its verdict marked with a letter (f faster, s slower).
+std::string CpuColumn(const Comparison& Result, const Judgement* Used) {
+  if (!Result.Cpu)
+    return "";
+  const std::optional<Ratio> Shown = Used ? RatioOf(*Used) : std::nullopt;
+  const char* Mark = !Shown                          ? ""
+                     : Used->Said == Verdict::Slower ? " s"
+                     : Used->Said == Verdict::Faster ? " f"
+                                                     : "  ";
+  return PadLeft(Shown ? RatioText(*Shown) + Mark : "-  ", 9) + "  ";
+}
+
 // A comparison as the table is drawn from it, with the cells' verdicts
 // counted as they are drawn.
 struct Drawn {
@@ -56,6 +69,7 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
   Table->Faster += Said == Verdict::Faster;
   Table->Slower += Said == Verdict::Slower;
   return Line + PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
+         CpuColumn(Table->Result, Table->Result.Cpu ? &Table->Result.Cpu->Cells[Index] : nullptr) +
          VerdictText(Said) + "\n";
 }
 
@@ -65,7 +79,8 @@ std::string RowLine(const Drawn& Table, std::size_t Row) {
     return "";
   return PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) + PadLeft("row", 4) +
          PadLeft("weighted", 18) + PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) +
-         "  " + VerdictText(Table.Result.Rows[Row].Said) + "\n";
+         "  " + CpuColumn(Table.Result, Table.Result.Cpu ? &Table.Result.Cpu->Rows[Row] : nullptr) +
+         VerdictText(Table.Result.Rows[Row].Said) + "\n";
 }
 
 std::string OverallLine(const Drawn& Table) {
@@ -80,6 +95,12 @@ std::string OverallLine(const Drawn& Table) {
                          : std::string(", not judged")) +
           (Drift.empty() ? "" : ", machine and program") + " (" + Plural(Result.RunsA, "run") +
           " and " + Plural(Result.RunsB, "run") + ")\n";
+  if (Result.Cpu)
+    if (const std::optional<Ratio> Used = RatioOf(Result.Cpu->Overall))
+      Line += "processor time, overall: " + RatioText(*Used) +
+              (Used->Bounds ? " " + BoundsText(*Used) + ", " + VerdictText(Result.Cpu->Overall.Said)
+                            : std::string(", not judged")) +
+              "\n";
   const std::string Stopping = StoppingNote(Result);
   return Line + (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
          (Drift.empty() ? "" : "Note: " + Drift + ".\n");
@@ -140,7 +161,8 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
   if (!LeftOut.empty())
     Text += "\nNot compared, as both sides have whole runs:\n" + LeftOut;
   Text += "\n" + PadLeft("BufferSize", 11) + PadLeft("N", 4) + PadLeft("A ms", 9) +
-          PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("interval", 18) + "  verdict\n";
+          PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("interval", 18) + "  " +
+          (Result.Cpu ? PadLeft("cpu B/A", 9) + "  " : "") + "verdict\n";
   const std::size_t Rows = std::max(RowCount(A), RowCount(B));
   for (std::size_t Row = 0; Row < Rows; ++Row) {
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
@@ -153,6 +175,11 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
             " slower\n";
   Text += RunsWanted(Table.Result);
   Text += "\n" + Wrapped("How to read this: " + Method(Table.Result), 84);
+  if (Result.Cpu)
+    Text += Wrapped("cpu B/A: the ratio of the processor time record took of each measurement "
+                    "(user and system, every thread), judged the same way; s and f mark its "
+                    "verdicts, slower (B kept processors busy longer) and faster.",
+                    84);
   Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
   return Text;
 }

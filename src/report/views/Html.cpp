@@ -161,6 +161,30 @@ std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
   return Page("lockbench: " + Runs.Name, Body);
 }
 
+namespace {
+
+// The ratios as a heat map, a row per BufferSize, the row's ratio last.
+std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::string& RowHeader) {
+  std::string Body = "<table>\n" + ThreadHeader("BufferSize", RowHeader.c_str());
+  for (std::size_t Row = 0; Row < Rows; ++Row) {
+    Body += "<tr><td class=\"text\">" + std::to_string(ScheduleBufferSizes[Row]) + "</td>";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::size_t Index = CellIndex(Row, NumThread);
+      const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
+      const Verdict Said = Result.Cells[Index].Said;
+      Body += "<td" + VerdictClass(Said) + Shade(Cell) + ">" + (Cell ? RatioText(*Cell) : "-") +
+              VerdictWord(Said) + "</td>";
+    }
+    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
+    Body += "<td" + VerdictClass(Result.Rows[Row].Said) + ">" +
+            (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") +
+            VerdictWord(Result.Rows[Row].Said) + "</td></tr>\n";
+  }
+  return Body + "</table>\n";
+}
+
+} // namespace
+
 std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Comparison& Result,
                                const std::string& Chart, const std::string& ChartNote) {
   std::string Body =
@@ -189,22 +213,11 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
     Body += "<p class=\"note\">" + Escaped(Notes) + "</p>\n";
   const std::string RowHeader =
       "row [" + FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + "]";
-  Body += "<h2>Per cell</h2>\n<table>\n" + ThreadHeader("BufferSize", RowHeader.c_str());
-  for (std::size_t Row = 0; Row < std::max(RowCount(A), RowCount(B)); ++Row) {
-    Body += "<tr><td class=\"text\">" + std::to_string(ScheduleBufferSizes[Row]) + "</td>";
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::size_t Index = CellIndex(Row, NumThread);
-      const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
-      const Verdict Said = Result.Cells[Index].Said;
-      Body += "<td" + VerdictClass(Said) + Shade(Cell) + ">" + (Cell ? RatioText(*Cell) : "-") +
-              VerdictWord(Said) + "</td>";
-    }
-    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
-    Body += "<td" + VerdictClass(Result.Rows[Row].Said) + ">" +
-            (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") +
-            VerdictWord(Result.Rows[Row].Said) + "</td></tr>\n";
-  }
-  Body += "</table>\n<h2>Chart</h2>\n" +
+  Body += "<h2>Per cell</h2>\n" + HeatTable(Result, std::max(RowCount(A), RowCount(B)), RowHeader);
+  if (Result.Cpu)
+    Body += "<h2>Processor time</h2>\n<p>" + Escaped(CpuIntroduction(Result)) + "</p>\n" +
+            HeatTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)), RowHeader);
+  Body += "<h2>Chart</h2>\n" +
           Figure(Chart, ChartNote,
                  "B / A against thread count, one line per BufferSize, with the rows' and "
                  "cells' intervals.") +

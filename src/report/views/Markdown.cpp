@@ -102,6 +102,32 @@ std::string MarkdownSummary(const Sample& Runs) {
                 "serialised the work at no extra cost.\n";
 }
 
+namespace {
+
+// One table row per BufferSize: each cell's ratio, marked with its verdict,
+// then the row's with its interval.
+std::string RatioTable(const Comparison& Result, std::size_t Rows) {
+  std::vector<std::string> Columns = ThreadHeader("BufferSize");
+  Columns.push_back("row");
+  std::string Text = Header(Columns);
+  for (std::size_t Row = 0; Row < Rows; ++Row) {
+    std::vector<std::string> Cells = {std::to_string(ScheduleBufferSizes[Row])};
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const std::size_t Index = CellIndex(Row, NumThread);
+      const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
+      Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said) : "-");
+    }
+    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
+    Cells.push_back(Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) +
+                               VerdictMark(Result.Rows[Row].Said)
+                         : "-");
+    Text += ::Row(Cells);
+  }
+  return Text;
+}
+
+} // namespace
+
 std::string MarkdownComparison(const Sample& A, const Sample& B, const Comparison& Result) {
   std::string Text = "### lockbench: B / A\n\n**A**: " + Title(A) + Facts(A) +
                      "\n**B**: " + Title(B) + Facts(B) + "\n**Overall**, " +
@@ -123,22 +149,10 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
     Text += "\nNot compared, as both sides have whole runs: " + Escaped(LeftOut) + "\n";
   Text += "\nB's milliseconds over A's per cell (below 1: B took less time), geometric means over "
           "the runs; the row's ratio with its interval.\n\n";
-  std::vector<std::string> Columns = ThreadHeader("BufferSize");
-  Columns.push_back("row");
-  Text += Header(Columns);
-  for (std::size_t Row = 0; Row < std::max(RowCount(A), RowCount(B)); ++Row) {
-    std::vector<std::string> Cells = {std::to_string(ScheduleBufferSizes[Row])};
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::size_t Index = CellIndex(Row, NumThread);
-      const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
-      Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said) : "-");
-    }
-    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
-    Cells.push_back(Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) +
-                               VerdictMark(Result.Rows[Row].Said)
-                         : "-");
-    Text += ::Row(Cells);
-  }
+  Text += RatioTable(Result, std::max(RowCount(A), RowCount(B)));
+  if (Result.Cpu)
+    Text += "\n**Processor time**: " + Escaped(CpuIntroduction(Result)) + "\n\n" +
+            RatioTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)));
   const std::string Wanted = RunsWanted(Result);
   return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" + Method(Result) + "\n";
 }

@@ -117,3 +117,13 @@ std::string RunsLeftOut(const Comparison& Result) {
     Text += Line + "\n";
   return Text;
 }
+
+std::string CpuIntroduction(const Comparison& Result) {
+  const std::optional<Ratio> Used = Result.Cpu ? RatioOf(Result.Cpu->Overall) : std::nullopt;
+  return "B's processor time over A's, as record took it of each measurement (user and system, "
+         "every thread), judged the same way" +
+         (Used ? ": overall " + RatioText(*Used) + " " + BoundsText(*Used) + ", " +
+                     VerdictText(Result.Cpu->Overall.Said)
+               : std::string()) +
+         ".";
+}

@@ -28,6 +28,8 @@ std::string IntervalLevels(const Comparison& Result);
 std::string StoppingNote(const Comparison& Result);
 // How the verdicts are reached and what the intervals mean, as one paragraph.
 std::string Method(const Comparison& Result);
+// What the processor-time table shows, with its overall ratio and verdict.
+std::string CpuIntroduction(const Comparison& Result);
 // Text wrapped at Width columns, each line ended.
 std::string Wrapped(const std::string& Text, std::size_t Width);
 // What the runs are too few for, with what to add; empty when enough.

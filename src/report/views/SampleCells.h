@@ -24,3 +24,14 @@ struct MedianCell {
 using MedianRow = std::array<MedianCell, MaxThreads>;
 
 std::vector<MedianRow> SampleMedians(const Sample& Runs);
+
+// Processor time over elapsed time per cell: how many processors the lock
+// kept busy, the median over the runs record took it for; none where no run
+// has it. Empty when no run has any.
+using BusyRow = std::array<std::optional<double>, MaxThreads>;
+std::vector<BusyRow> SampleBusy(const Sample& Runs);
+
+// The processor milliseconds of the cell of Row with NumThread threads in
+// Run, where record took them.
+std::optional<double> CellCpuMilliseconds(const Sample& Runs, std::size_t Run, std::size_t Row,
+                                          int NumThread);

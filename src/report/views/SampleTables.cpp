@@ -28,14 +28,26 @@ std::string FormatCsv(const Sample& Runs) {
   // One run needs no run column, and scripts that read one report's CSV
   // expect none.
   const bool Named = Runs.Runs.size() > 1;
-  std::string Text =
-      std::string(Named ? "run," : "") + "buffer_size,pass_count,threads,elapsed_ms\n";
+  // Processor time is a column only where record took it, so that the CSV
+  // of a report or an older recording stays as scripts know it.
+  const bool Cpu = !SampleBusy(Runs).empty();
+  std::string Text = std::string(Named ? "run," : "") +
+                     "buffer_size,pass_count,threads,elapsed_ms" + (Cpu ? ",cpu_ms" : "") + "\n";
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
-    for (const ReportRow& Row : Runs.Runs[Index].Rows)
-      for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell)
+    for (std::size_t Place = 0; Place < Runs.Runs[Index].Rows.size(); ++Place) {
+      const ReportRow& Row = Runs.Runs[Index].Rows[Place];
+      for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell) {
+        const std::optional<double> Used =
+            CellCpuMilliseconds(Runs, Index, Place, static_cast<int>(Cell + 1));
         Text += (Named ? CsvField(Runs.RunNames[Index]) + "," : std::string()) +
                 std::to_string(Row.BufferSize) + "," + std::to_string(Row.PassCount) + "," +
-                std::to_string(Cell + 1) + "," + std::to_string(Row.Elapsed[Cell]) + "\n";
+                std::to_string(Cell + 1) + "," + std::to_string(Row.Elapsed[Cell]) +
+                (!Cpu   ? ""
+                 : Used ? FormatNumber(",%.3f", *Used)
+                        : ",") +
+                "\n";
+      }
+    }
   return Text;
 }
 
@@ -62,6 +74,29 @@ std::size_t LoneWidth(const Report& Parsed) {
     for (std::uint32_t Elapsed : Row.Elapsed)
       Width = std::max(Width, std::to_string(Elapsed).size() + 2);
   return Width;
+}
+
+// Processor time over elapsed time: a lock whose waiters sleep keeps about
+// one processor busy however many wait; one that spins keeps them all.
+std::string BusyTable(const Sample& Runs, std::size_t Width) {
+  const std::vector<BusyRow> Busy = SampleBusy(Runs);
+  std::string Missing;
+  for (std::size_t Run = 0; Run < Runs.CpuMissing.size(); ++Run)
+    if (!Runs.CpuMissing[Run].empty())
+      Missing += "  " + Runs.RunNames[Run] + ": not taken: " + Runs.CpuMissing[Run] + "\n";
+  if (Busy.empty())
+    return Missing.empty() ? "" : "\nProcessor time:\n" + Missing;
+  std::string Text = "\nProcessors kept busy: processor time over elapsed time, the median over "
+                     "the runs record took it for\n(user and system, every thread; about 1 where "
+                     "waiters sleep, up to the thread count where they spin).\n\n" +
+                     PadLeft("BufferSize", 11) + ThreadHeader(Width) + "\n";
+  for (std::size_t Row = 0; Row < Busy.size(); ++Row) {
+    Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
+    for (const std::optional<double>& Share : Busy[Row])
+      Text += PadLeft(Share ? FormatNumber("%.2f", *Share) : "-", Width);
+    Text += "\n";
+  }
+  return Text + Missing;
 }
 
 } // namespace
@@ -107,13 +142,14 @@ std::string FormatSummary(const Sample& Runs) {
     Spreads += "\n";
   }
   if (Lone)
-    return Text + (Runs.Runs[0].Complete
-                       ? ""
-                       : "\n" + Runs.Runs[0].Stopped +
-                             "; - marks a measurement the report does not hold\n");
+    return Text +
+           (Runs.Runs[0].Complete ? ""
+                                  : "\n" + Runs.Runs[0].Stopped +
+                                        "; - marks a measurement the report does not hold\n") +
+           BusyTable(Runs, Width);
   Text += Spreads;
   if (Untrusted > 0)
     Text += "\n" + Plural(static_cast<std::size_t>(Untrusted), "cell") +
             " spread above the limit: record more runs, on a quieter machine.\n";
-  return Text;
+  return Text + BusyTable(Runs, Width);
 }

@@ -1,0 +1,167 @@
+// Processor time per cell: the file record keeps beside each run, read back
+// into cells, and what record takes of a stand-in that works for a known
+// while before some lines and sleeps before others.
+#include "../RunProgram.h"
+#include "ReportFixtures.h"
+#include "ToolFixture.h"
+
+#include "report/read/CpuFile.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Cells = ScheduleRows * MaxThreads;
+
+// Readings 0.1 s apart for every line of a complete report.
+CpuReadings Steady() {
+  CpuReadings Readings;
+  for (int Line = 0; Line < ScheduleRows * 9; ++Line)
+    Readings.ByLine.push_back(0.1 * Line);
+  return Readings;
+}
+
+TEST(CpuFile, RoundTripsAndFillsEveryCell) {
+  CpuReadings Readings = Steady();
+  Readings.ByLine[5].reset(); // arrived with the next line
+  CpuReadings Read;
+  std::string Why;
+  ASSERT_TRUE(ParseCpuFile(FormatCpuFile(Readings), &Read, &Why)) << Why;
+  ASSERT_EQ(Read.ByLine.size(), Readings.ByLine.size());
+  const std::vector<double> Cpu = CellCpu(CompleteReport, Read, Cells, MaxThreads);
+  // Line 6 is the first row's fifth measurement: it and the next cannot be told apart.
+  for (std::size_t Cell = 0; Cell < Cells; ++Cell)
+    if (Cell == 4 || Cell == 5)
+      EXPECT_TRUE(std::isnan(Cpu[Cell])) << Cell;
+    else
+      EXPECT_NEAR(Cpu[Cell], 0.1, 1e-6) << Cell;
+
+  CpuReadings Missing;
+  Missing.Missing = "its processor-time clock: Operation not permitted";
+  ASSERT_TRUE(ParseCpuFile(FormatCpuFile(Missing), &Read, &Why));
+  EXPECT_EQ(Read.Missing, Missing.Missing);
+  EXPECT_TRUE(Read.ByLine.empty());
+}
+
+// Anything record would not have written is refused: a reading is never
+// made up from a damaged file.
+TEST(CpuFile, DamagedFilesAreRefused) {
+  const std::string Good = FormatCpuFile(Steady());
+  const std::pair<const char*, std::string> Cases[] = {
+      {"another header", "lockbench cpu 2\n1 0.1\n"},
+      {"cut inside a line", Good.substr(0, Good.size() - 3)},
+      {"a line out of order", "lockbench cpu 1\n1 0.1\n3 0.2\n"},
+      {"a negative reading", "lockbench cpu 1\n1 -0.1\n"},
+      {"not a number", "lockbench cpu 1\n1 0.1x\n"},
+      {"an endless number", "lockbench cpu 1\n1 " + std::string(400, '9') + "\n"},
+      {"a NUL", std::string("lockbench cpu 1\n1 0.1\0\n", 22)},
+  };
+  for (const auto& [Name, Bytes] : Cases) {
+    CpuReadings Read;
+    std::string Why;
+    EXPECT_FALSE(ParseCpuFile(Bytes, &Read, &Why)) << Name;
+    EXPECT_FALSE(Why.empty()) << Name;
+  }
+}
+
+class CpuRecording : public ReportTool {};
+
+// A stand-in that works before the lines of 1 and 3 threads, three times as
+// long before those of 3, and sleeps before those of 2: the processor time
+// record takes follows the work and not the sleep.
+TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
+  std::string Script = "#!/bin/sh\nbusy() { i=0; while [ $i -lt $1 ]; do i=$((i+1)); done; }\n";
+  for (int Row = 0; Row < ScheduleRows; ++Row) {
+    Script += "printf 'BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n'\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      if (Row == 0 && NumThread <= 3)
+        Script += NumThread == 2   ? "sleep 0.3\n"
+                  : NumThread == 1 ? "busy 60000\n"
+                                   : "busy 180000\n";
+      // Apart from the next line, so that record sees each arrive alone.
+      if (Row == 0 && NumThread == 4)
+        Script += "sleep 0.2\n";
+      Script += "printf 'NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t" +
+                std::to_string(1000 + NumThread) + "\\tmsec\\n'\n";
+    }
+  }
+  const std::string Program = WriteFile("lockbench-worker", Script);
+  chmod(Program.c_str(), 0755);
+  ASSERT_EQ(
+      Tool({"record", "-n", "1", "-o", Directory + "/rec", "--lockbench", Program}).ExitStatus, 0);
+  CpuReadings Read;
+  std::string Why;
+  ASSERT_TRUE(ParseCpuFile(ReadBack("rec/run-1.cpu"), &Read, &Why)) << Why;
+  const std::vector<double> Cpu = CellCpu(ReadBack("rec/run-1.txt"), Read, Cells, MaxThreads);
+  const double Work = Cpu[0], Sleep = Cpu[1], MoreWork = Cpu[2];
+  ASSERT_FALSE(std::isnan(Work) || std::isnan(Sleep) || std::isnan(MoreWork))
+      << ReadBack("rec/run-1.cpu");
+  EXPECT_GT(Work, 5 * Sleep) << Work << " " << Sleep;
+  EXPECT_GT(MoreWork, 1.5 * Work) << MoreWork << " " << Work;
+  EXPECT_LT(MoreWork, 6 * Work) << MoreWork << " " << Work;
+
+  // Every view of the recording shows it.
+  const ProgramResult Summary = Tool({"summary", Directory + "/rec"});
+  EXPECT_NE(Summary.Stdout.find("Processors kept busy"), std::string::npos) << Summary.Stdout;
+  const ProgramResult Csv = Tool({"csv", Directory + "/rec"});
+  EXPECT_NE(Csv.Stdout.find("threads,elapsed_ms,cpu_ms\n"), std::string::npos) << Csv.Stdout;
+  const nlohmann::json Json = nlohmann::json::parse(Tool({"json", Directory + "/rec"}).Stdout);
+  const nlohmann::json& First = Json["benchmarks"][0];
+  EXPECT_EQ(First["name"], "lockbench/BufferSize:256/threads:1");
+  EXPECT_EQ(First["real_time"], 1001.0);
+  EXPECT_NEAR(First["cpu_time"].get<double>(), Work * 1000, 1e-3);
+}
+
+// A recording with a damaged processor-time file is refused by name; one
+// whose times were not taken says why, and its elapsed times read as ever.
+TEST_F(CpuRecording, DamagedFileIsRefusedAndMissingOneSaysWhy) {
+  mkdir((Directory + "/rec").c_str(), 0755);
+  WriteFile("rec/run-1.txt", CompleteReport);
+  WriteFile("rec/run-1.cpu", "lockbench cpu 1\n1 0.1\n2 nonsense\n");
+  const ProgramResult Refused = Tool({"summary", Directory + "/rec"});
+  EXPECT_EQ(Refused.ExitStatus, 2);
+  EXPECT_NE(Refused.Stderr.find("run-1.cpu: not a processor-time file record wrote"),
+            std::string::npos)
+      << Refused.Stderr;
+  WriteFile("rec/run-1.cpu", "lockbench cpu 1\nmissing: no /proc here\n");
+  const ProgramResult Read = Tool({"summary", Directory + "/rec"});
+  EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;
+  EXPECT_NE(Read.Stdout.find("run-1.txt: not taken: no /proc here"), std::string::npos)
+      << Read.Stdout;
+}
+
+// Two programs, both with processor time: compare puts its ratio beside the
+// elapsed one and judges it the same way.
+TEST_F(CpuRecording, CompareJudgesProcessorTimeToo) {
+  for (const char* Side : {"a", "b"}) {
+    mkdir((Directory + "/" + Side).c_str(), 0755);
+    for (int Run = 0; Run < 5; ++Run) {
+      const std::string Name = std::string(Side) + "/run-" + std::to_string(Run + 1);
+      WriteFile(Name + ".txt", ScaledReport(1, Run));
+      CpuReadings Readings;
+      // B keeps twice the processors busy for as long.
+      const double Scale = (Side[0] == 'b' ? 2 : 1) * (1 + 0.01 * Run);
+      for (int Line = 0; Line < ScheduleRows * 9; ++Line)
+        Readings.ByLine.push_back(Scale * Line);
+      WriteFile(Name + ".cpu", FormatCpuFile(Readings));
+    }
+  }
+  const ProgramResult Compared = Tool({"compare", Directory + "/a", Directory + "/b"});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  EXPECT_NE(Compared.Stdout.find("cpu B/A"), std::string::npos) << Compared.Stdout;
+  EXPECT_NE(Compared.Stdout.find("processor time, overall: 2.0"), std::string::npos)
+      << Compared.Stdout;
+  EXPECT_NE(Compared.Stdout.find(", slower\n"), std::string::npos) << Compared.Stdout;
+  const ProgramResult Markdown = Tool({"markdown", "-a", Directory + "/a", "-b", Directory + "/b"});
+  EXPECT_NE(Markdown.Stdout.find("**Processor time**: B's processor time"), std::string::npos)
+      << Markdown.Stdout;
+}
+
+} // namespace
