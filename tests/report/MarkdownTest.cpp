@@ -69,7 +69,7 @@ TEST_F(Samples, MarkdownComparisonCarriesTheVerdicts) {
   ExpectWellFormed(Result.Stdout);
   EXPECT_NE(Result.Stdout.find("**1.500** ["), std::string::npos) << Result.Stdout;
   EXPECT_NE(Result.Stdout.find("slower, machine and program\n"), std::string::npos);
-  EXPECT_NE(Result.Stdout.find("| 256 | 1.500 **slower** |"), std::string::npos) << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find("| 256 | 1.500 ▲ **slower** |"), std::string::npos) << Result.Stdout;
   EXPECT_EQ(Result.Stdout.find("Too few runs"), std::string::npos);
 }
 

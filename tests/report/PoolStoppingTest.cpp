@@ -130,7 +130,9 @@ TEST_P(PoolStopping, ErrorPowerAndRunsToADecision) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pools, PoolStopping,
-                         testing::Values(PoolCase{"EPYC pool", LOCKBENCH_POOL_DIRECTORY, nullptr}),
+                         testing::Values(PoolCase{"EPYC pool", LOCKBENCH_POOL_DIRECTORY, nullptr},
+                                         PoolCase{"Xeon pool", LOCKBENCH_XEON_POOL_DIRECTORY,
+                                                  LOCKBENCH_XEON_PROFILE_DIRECTORY}),
                          [](const testing::TestParamInfo<PoolCase>& Info) {
                            std::string Name = Info.param.Name;
                            Name.erase(std::remove(Name.begin(), Name.end(), ' '), Name.end());

@@ -188,12 +188,20 @@ TEST_F(Samples, ChartsOfSamplesAndComparisons) {
   EXPECT_NE(Compared.Stdout.find("\noverall, "), std::string::npos);
   const std::string Runs = Directory + "/runs.svg";
   ASSERT_EQ(Tool({"chart", A, "-o", Runs}).ExitStatus, 0);
-  for (const std::string& Chart : {Comparison, Runs}) {
-    std::ifstream Stream(Chart);
-    const std::string Svg{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
-    for (const char* Series : {"<title>256</title>", "<title>65536</title>"})
-      EXPECT_NE(Svg.find(Series), std::string::npos) << Chart << " lacks " << Series;
-  }
+  std::ifstream Stream(Runs);
+  const std::string Svg{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+  for (const char* Series : {"<title>256</title>", "<title>65536</title>"})
+    EXPECT_NE(Svg.find(Series), std::string::npos) << Runs << " lacks " << Series;
+  // The comparison is a heat map: every cell's ratio written in it.
+  std::ifstream HeatStream(Comparison);
+  const std::string Heat{std::istreambuf_iterator<char>(HeatStream),
+                         std::istreambuf_iterator<char>()};
+  std::size_t Written = 0;
+  for (std::size_t At = Heat.find(">1.200<"); At != std::string::npos;
+       At = Heat.find(">1.200<", At + 1))
+    ++Written;
+  EXPECT_EQ(Written, 72u) << Heat.substr(0, 2000);
+  EXPECT_NE(Heat.find("BufferSize"), std::string::npos);
 }
 
 TEST_F(Samples, CsvNamesTheRunOfEachLine) {

@@ -117,8 +117,10 @@ const Command Commands[] = {
      "above; a side without a whole run; no cell held by both sides), with one line\n"
      "on standard error saying why. Runs cut short are left out when both sides have\n"
      "whole runs, and standard error names them.\n"
-     "-o OUT.svg|OUT.png: also draws, with gnuplot, the ratio against thread count per\n"
-     "BufferSize, with a bar over each interval.\n"
+     "-o OUT.svg|OUT.png: also draws, with gnuplot, the cells' ratios as a heat map: blue\n"
+     "where B took less time, red where it took more, white at 1, full at half and twice;\n"
+     "each ratio written in its cell, ^ marking a slower verdict and v a faster one. (The\n"
+     "page of html --compare has the ratios against thread count, with intervals.)\n"
      "--profile DIR: weighs the cells by a noise profile, a recording of one build on this\n"
      "machine made beforehand (3 whole runs or more): weights the runs compared never\n"
      "move, which finds smaller changes. Refused when made on another machine (cpu,\n"
@@ -243,8 +245,9 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
   if (Written != Success)
     return Written;
   if (!Output.empty())
-    if (const int Status = Draw(
-            ComparisonChartScript(Result, RowCount(A), RowCount(B), ChartTerminal(Output)), Output);
+    if (const int Status =
+            Draw(ComparisonHeatMapScript(Result, RowCount(A), RowCount(B), ChartTerminal(Output)),
+                 Output);
         Status != Success)
       return Status;
   if (!FailAbove)

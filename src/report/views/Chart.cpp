@@ -7,6 +7,7 @@
 #include "report/views/Tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -140,4 +141,55 @@ std::string ComparisonChartScript(const Comparison& Result, std::size_t RowsA, s
             " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
   }
   return Script + Plot + "\n";
+}
+
+std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
+                                    const std::string& Terminal) {
+  const std::size_t Rows = std::min(RowsA, RowsB);
+  // Marks and ratios are text, not gnuplot's markup (where ^ raises).
+  std::string Script = "set terminal " + Terminal + "\nset termoption noenhanced\n";
+  Script +=
+      "set title 'lockbench: B / A per cell, elapsed time (^ slower, v faster: a verdict at " +
+      FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + ")'\n";
+  // Blue to white to red (ColorBrewer's RdBu, which colour-blind readers tell
+  // apart), on log2 of the ratio: halving and doubling are equally far from 1.
+  Script += "set palette defined (-1 '#2166ac', -0.5 '#92c5de', 0 '#f7f7f7', 0.5 '#f4a582', "
+            "1 '#b2182b')\nset cbrange [-1:1]\n"
+            "set cbtics ('0.5' -1, '0.71' -0.5, '1' 0, '1.41' 0.5, '2 and more' 1)\n"
+            "set cblabel 'B / A (blue: B took less time; red: more)'\n"
+            "set xlabel 'threads (NumThread)'\nset ylabel 'BufferSize'\nset xtics 1\n"
+            "set xrange [0.5:" +
+            std::to_string(MaxThreads) + ".5]\nset yrange [" + std::to_string(Rows) +
+            ".5:0.5]\nset ytics (";
+  for (std::size_t Row = 0; Row < Rows; ++Row)
+    Script += std::string(Row == 0 ? "" : ", ") + "'" + std::to_string(ScheduleBufferSizes[Row]) +
+              "' " + std::to_string(Row + 1);
+  Script += ")\nset tics scale 0\nunset key\nset style fill solid noborder\n$Cells << EOD\n";
+  std::string Judged;
+  for (std::size_t Row = 0; Row < Rows; ++Row)
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      const Judgement& Cell = Result.Cells[CellIndex(Row, NumThread)];
+      const std::optional<Ratio> Shown = RatioOf(Cell);
+      if (!Shown || !(Shown->Value > 0))
+        continue;
+      const double Shade = std::max(-1.0, std::min(1.0, std::log2(Shown->Value)));
+      const char* Mark = Cell.Said == Verdict::Slower   ? "^"
+                         : Cell.Said == Verdict::Faster ? "v"
+                                                        : "";
+      const std::string Place = std::to_string(NumThread) + " " + std::to_string(Row + 1);
+      Script += Place + " " + FormatNumber("%.4f", Shade) + " \"" +
+                FormatNumber("%.3f", Shown->Value) + Mark + "\"\n";
+      if (*Mark != '\0')
+        Judged += Place + "\n";
+    }
+  // Each cell a box of its own colour (an image would be smoothed by the
+  // viewer); a cell with a verdict outlined, which greyscale keeps.
+  Script += "EOD\n$Judged << EOD\n" + Judged + "EOD\n";
+  return Script +
+         "plot $Cells using 1:2:(0.5):(0.5):3 with boxxyerror fillcolor palette, "
+         "$Cells using 1:2:4 with labels" +
+         (Judged.empty() ? ""
+                         : ", $Judged using 1:2:(0.46):(0.46) with boxxyerror "
+                           "fillstyle empty linewidth 3 linecolor rgb 'black'") +
+         "\n";
 }

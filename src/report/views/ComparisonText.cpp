@@ -177,8 +177,9 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
   Text += "\n" + Wrapped("How to read this: " + Method(Table.Result), 84);
   if (Result.Cpu)
     Text += Wrapped("cpu B/A: the ratio of the processor time record took of each measurement "
-                    "(user and system, every thread), judged the same way; s and f mark its "
-                    "verdicts, slower (B kept processors busy longer) and faster.",
+                    "(user and system, every thread), judged the same way, a second question "
+                    "with its own 5 %; s and f mark its verdicts, slower (B kept processors "
+                    "busy longer) and faster.",
                     84);
   Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
   return Text;

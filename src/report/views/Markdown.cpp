@@ -67,9 +67,9 @@ std::string Title(const Sample& Runs) {
 std::string VerdictMark(Verdict Said) {
   switch (Said) {
   case Verdict::Faster:
-    return " **faster**";
+    return " ▼ **faster**";
   case Verdict::Slower:
-    return " **slower**";
+    return " ▲ **slower**";
   default:
     return "";
   }
