@@ -34,4 +34,11 @@ check comparison 3 --compare "$source/docs/recordings/gate-alternated"
 shaded=$(count '<td[^>]*style="background: hsl(' "$work/comparison.dom")
 [ "$shaded" -eq 72 ] || fail "comparison: $shaded of 72 cells shaded"
 echo "ok: comparison: 72 cells shaded"
+# With verdicts (the mutex against the MCS lock: two cells slower), each judged
+# cell says it in words and carries its class, colour never the only signal.
+check verdicts 3 --compare "$source/docs/recordings/mutex-adaptive-mcs/1-lockbench" \
+  "$source/docs/recordings/mutex-adaptive-mcs/3-lockbench-mcs"
+judged=$(count '<td class="slower" style="background: hsl([^"]*)">[0-9.]* slower</td>' "$work/verdicts.dom")
+[ "$judged" -eq 2 ] || fail "verdicts: $judged of 2 judged cells shaded and marked"
+echo "ok: verdicts: 2 judged cells shaded and marked"
 check report 1 "$source/docs/run-2vcpu-xeon.txt"
