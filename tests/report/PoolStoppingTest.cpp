@@ -108,11 +108,17 @@ TEST_P(PoolStopping, ErrorPowerAndRunsToADecision) {
       GetParam().Profile != nullptr && MakeProfile(ReadPool(GetParam().Profile), &Profile, &Why);
   ASSERT_TRUE(GetParam().Profile == nullptr || Profiled) << Why;
   const std::size_t Cap = Pool.Runs.size() / 2;
-  const std::vector<const NoiseProfile*> Weighings = {nullptr, &Profile};
+  // The pool's own unshifted runs as a profile: what a profile made under
+  // exactly the conditions of the runs compared could give at best.
+  NoiseProfile Itself;
+  ASSERT_TRUE(MakeProfile(Pool, &Itself, &Why)) << Why;
+  const std::vector<const NoiseProfile*> Weighings = {nullptr, &Profile, &Itself};
   for (const NoiseProfile* Weights : Weighings) {
     if (Weights == &Profile && !Profiled)
       continue;
-    const char* How = Weights ? "profile" : "own weights";
+    const char* How = Weights == nullptr    ? "own weights"
+                      : Weights == &Profile ? "separate profile"
+                                            : "the pool itself as profile (optimistic)";
     for (const double Factor : {1.0, 1.05, 1.10, 1.25}) {
       const Stopped Seen = Simulate(Pool, Factor, Weights);
       std::printf("%s, %s, until decided, at most %zu runs each: x%.2f: any verdict %.1f %%, "
