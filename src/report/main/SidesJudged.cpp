@@ -14,13 +14,6 @@ void Complain(const std::string& Problem) {
   std::fprintf(stderr, "lockbench-report: %s\n", Printable(Problem).c_str());
 }
 
-std::string FactOf(const Sample& Side, const std::string& Key) {
-  for (const auto& [Name, Value] : Side.Machine)
-    if (Name == Key)
-      return Value;
-  return "";
-}
-
 bool SamePlace(const std::string& First, const std::string& Second) {
   std::error_code Error;
   return std::filesystem::equivalent(First, Second, Error);
@@ -58,7 +51,8 @@ bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileG
   }
   // A recording decided with a profile is judged with it again, or its
   // looks would not be the ones that stopped it.
-  const std::string Decided = Rule.MaxRounds > 0 ? FactOf(A, "until_decided_profile") : "";
+  const std::string* Named = FindFact(A, "until_decided_profile");
+  const std::string Decided = Rule.MaxRounds > 0 && Named != nullptr ? *Named : "";
   if (!Decided.empty() && !ProfileGiven.empty() && !SamePlace(Decided, ProfileGiven)) {
     Complain("--profile " + ProfileGiven + ": the recording was decided with the noise profile " +
              Decided + "; another would change what its looks decided");

@@ -409,6 +409,13 @@ std::size_t RowCount(const Sample& Runs) {
   return Count;
 }
 
+const std::string* FindFact(const Sample& Side, const std::string& Key) {
+  for (const auto& [Name, Value] : Side.Machine)
+    if (Name == Key)
+      return &Value;
+  return nullptr;
+}
+
 bool RunNumber(const std::string& FileName, unsigned long* Number) {
   if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 || FileName.size() > 17 ||
       FileName.compare(FileName.size() - 4, 4, ".txt") != 0)

@@ -73,6 +73,9 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
 // names both.
 bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why);
 
+// The value of the machine fact Key in Side's machine.txt; null when it has none.
+const std::string* FindFact(const Sample& Side, const std::string& Key);
+
 // The number of a run's file, run-<n>.txt, n from 1 without a leading zero:
 // the one form record writes.
 bool RunNumber(const std::string& FileName, unsigned long* Number);

@@ -4,13 +4,6 @@
 
 namespace {
 
-const std::string* FactOf(const Sample& Side, const std::string& Key) {
-  for (const auto& [Name, Value] : Side.Machine)
-    if (Name == Key)
-      return &Value;
-  return nullptr;
-}
-
 // The facts without which the noise is not this machine's.
 const char* const Required[] = {"cpu", "logical_cpus", "cpus_allowed"};
 // Those that may change the noise without making it another machine's.
@@ -58,7 +51,7 @@ ProfileFit CheckProfile(const Sample& Profile, const std::vector<const Sample*>&
                   "its machine";
     return Fit;
   }
-  const std::string* ProfileProgram = FactOf(Profile, "lockbench_sha256");
+  const std::string* ProfileProgram = FindFact(Profile, "lockbench_sha256");
   bool SameProgram = false;
   for (const Sample* Side : Sides) {
     if (Side->Machine.empty()) {
@@ -67,7 +60,7 @@ ProfileFit CheckProfile(const Sample& Profile, const std::vector<const Sample*>&
       continue;
     }
     for (const char* Key : Required) {
-      const std::string *Here = FactOf(*Side, Key), *There = FactOf(Profile, Key);
+      const std::string *Here = FindFact(*Side, Key), *There = FindFact(Profile, Key);
       if (Here == nullptr || There == nullptr || *Here != *There) {
         Fit.Refusal = "the profile " + Profile.Name + " is of another machine: " + Key + " is '" +
                       (There ? *There : "unknown") + "' there and '" + (Here ? *Here : "unknown") +
@@ -76,12 +69,12 @@ ProfileFit CheckProfile(const Sample& Profile, const std::vector<const Sample*>&
       }
     }
     for (const char* Key : Advised) {
-      const std::string *Here = FactOf(*Side, Key), *There = FactOf(Profile, Key);
+      const std::string *Here = FindFact(*Side, Key), *There = FindFact(Profile, Key);
       if (Here != nullptr && There != nullptr && *Here != *There)
         Fit.Warnings.push_back(std::string(Key) + " is '" + *There + "' in the profile and '" +
                                *Here + "' in " + Side->Name + ": its noise may not be the same");
     }
-    const std::string* Program = FactOf(*Side, "lockbench_sha256");
+    const std::string* Program = FindFact(*Side, "lockbench_sha256");
     SameProgram = SameProgram || (Program && ProfileProgram && *Program == *ProfileProgram);
   }
   if (!SameProgram)

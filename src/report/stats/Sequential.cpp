@@ -51,10 +51,8 @@ std::size_t RoundsHeld(const Sample& A, const Sample& B) {
 }
 
 std::string Fact(const Sample& Side, const std::string& Key) {
-  for (const auto& [Name, Value] : Side.Machine)
-    if (Name == Key)
-      return Value;
-  return "";
+  const std::string* Value = FindFact(Side, Key);
+  return Value != nullptr ? *Value : "";
 }
 
 } // namespace

@@ -19,10 +19,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string MachineFact(const Sample& Runs, const std::string& Key) {
-  for (const auto& [Name, Value] : Runs.Machine)
-    if (Name == Key)
-      return Value == "unknown" ? "" : Value;
-  return "";
+  const std::string* Value = FindFact(Runs, Key);
+  return Value == nullptr || *Value == "unknown" ? "" : *Value;
 }
 
 bool IsNumber(const std::string& Text) {
