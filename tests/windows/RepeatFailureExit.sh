@@ -5,10 +5,7 @@
 # Usage: RepeatFailureExit.sh WINE FAULTY_EXE TIMES
 set -euo pipefail
 wine=$1 faulty=$2 times=$3
-export WINEDEBUG=-all WINEPREFIX
-WINEPREFIX=$(mktemp -d)
-work=$(mktemp -d)
-trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+source "$(dirname "$0")/WineScratch.sh"
 
 # One worker blocked (the second of two fails), or seven (the eighth fails).
 declare -A lines=([3]=3 [72]=18)

@@ -7,11 +7,7 @@
 # Usage: ReportUnderWine.sh WINE REPORT_EXE TINY_EXE FAULTY_EXE FAKE_GNUPLOT_EXE [NATIVE_REPORT]
 set -euo pipefail
 wine=$1 report=$2 tiny=$3 faulty=$4 fake=$5 native=${6:-}
-export WINEDEBUG=-all WINEPREFIX
-WINEPREFIX=$(mktemp -d)
-work=$(mktemp -d)
-trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/WineScratch.sh"
 cd "$work"
 
 # Two recordings of three runs each, made by the Windows program.

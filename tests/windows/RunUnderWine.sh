@@ -5,11 +5,7 @@
 # With - for FAULTY_EXE the injected faults are not run (for a lock variant).
 set -euo pipefail
 wine=$1 exe=$2 faulty=$3 native=${4:-}
-export WINEDEBUG=-all WINEPREFIX
-WINEPREFIX=$(mktemp -d)
-work=$(mktemp -d)
-trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/WineScratch.sh"
 
 # Milliseconds cannot be known; anything else must match exactly.
 normalise() { sed -E 's/^(NumThread=[1-8]\tElapsed\t)[0-9]+(\tmsec\r?)$/\1ms\2/' "$1"; }

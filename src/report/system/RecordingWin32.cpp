@@ -363,7 +363,24 @@ void WaitForOutput(LockbenchRun* Run, int Milliseconds) {
   Sleep(static_cast<DWORD>(Milliseconds < 5 ? Milliseconds : 5));
 }
 
+namespace {
+
+// Wine's ntdll says so by this export. Wine answers GetProcessTimes for
+// another process with a few hundredths of a second however long it worked
+// (and a job's accounting with nothing), so its readings would be invented.
+bool UnderWine() {
+  const HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
+  return Ntdll != nullptr && GetProcAddress(Ntdll, "wine_get_version") != nullptr;
+}
+
+} // namespace
+
 bool ReadRunCpu(LockbenchRun* Run, double* Used, std::string* Reason) {
+  static const bool Wine = UnderWine();
+  if (Wine) {
+    *Reason = "Wine does not report another process's processor time";
+    return false;
+  }
   FILETIME Created, Exited, Kernel, User;
   if (!GetProcessTimes(Run->Process, &Created, &Exited, &Kernel, &User)) {
     *Reason = "GetProcessTimes: " + ErrorText(GetLastError());
