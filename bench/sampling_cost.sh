@@ -59,7 +59,11 @@ grep -h disturbed "$out/record.log" || true
 # likely when sampling changes nothing.
 echo "${a[*]} | ${b[*]}" | awk '{
   n = 0
-  for (i = 1; i <= NF; i++) if ($i != "|") v[n++] = log($i)
+  for (i = 1; i <= NF; i++) {
+    if ($i == "|") continue
+    if ($i <= 0) { print "first cell, sampled over plain: n/a (a run took 0 ms)"; exit }
+    v[n++] = log($i)
+  }
   half = n / 2
   for (i = 0; i < half; i++) { sa += v[i]; sb += v[i + half] }
   observed = sb / half - sa / half
