@@ -9,7 +9,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/lockbench bin/lockbench-report share/man/man1/lockbench.1 \
+for file in bin/lockbench bin/lockbench-trial bin/lockbench-report share/man/man1/lockbench.1 \
   share/man/man1/lockbench-report.1 share/doc/lockbench/README.md share/doc/lockbench/LICENSE; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done

@@ -15,3 +15,7 @@ constexpr int MaxThreads = 8;
 // Parallel lists, read at the same index, in run order.
 extern const std::int32_t ScheduleBufferSizes[ScheduleRows];
 extern const std::int32_t SchedulePassCounts[ScheduleRows];
+
+// lockbench-trial's schedule is lockbench's with this many times fewer passes
+// in every row: a run in seconds, to try the tools on.
+constexpr std::int32_t TrialDivisor = 125;

@@ -94,8 +94,10 @@ TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
   }
   const std::string Program = WriteFile("lockbench-worker", Script);
   chmod(Program.c_str(), 0755);
-  ASSERT_EQ(
-      Tool({"record", "-n", "1", "-o", Directory + "/rec", "--lockbench", Program}).ExitStatus, 0);
+  ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec", "--lockbench",
+                  Program})
+                .ExitStatus,
+            0);
   CpuReadings Read;
   std::string Why;
   ASSERT_TRUE(ParseCpuFile(ReadBack("rec/run-1.cpu"), &Read, &Why)) << Why;

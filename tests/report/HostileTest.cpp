@@ -42,7 +42,7 @@ gone() { i=0; while running "$(cat "$1")" && [ $i -lt 50 ]; do sleep 0.1; i=$((i
 # record in the background ("background_record ... &"), with a deadline: the
 # job is timeout itself, which passes signals on, and kills record, status 137,
 # if it overruns.
-background_record() { exec timeout --foreground -s KILL 20 "$R" record "$@"; }
+background_record() { exec timeout --foreground -s KILL 20 "$R" record --wait-quiet 0 "$@"; }
 # Starts a recording of RUNS runs in the background ($r: its job) of a run
 # that stops in its first row, deaf to stop requests if HOW is "deaf"; returns
 # once the run has started ($D/pid: its process).
@@ -66,23 +66,23 @@ memory_limit() { [ -n "$SANITIZED" ] && echo : || echo "ulimit -v $1"; }
 const HostileCase Cases[] = {
     {"RecordChangesNothingInADirectoryHoldingRuns", R"SH(
 cp -r "$A" "$D/d"; rm "$D/d/run-1.txt"; (cd "$D/d" && md5sum * >"$D/sums")
-"$R" record -n 3 -o "$D/d" --lockbench "$T" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 3 -o "$D/d" --lockbench "$T" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "status $s"
 (cd "$D/d" && md5sum -c --quiet "$D/sums") || fail "a file of the old recording changed"
 [ ! -e "$D/d/run-1.txt" ] || fail "run-1.txt was written into someone else's recording"
 mkdir "$D/e"; echo "cpu: someone else's" >"$D/e/machine.txt"
-"$R" record -n 1 -o "$D/e" --lockbench "$T" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 1 -o "$D/e" --lockbench "$T" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "status $s with an unrelated machine.txt"
 [ "$(cat "$D/e/machine.txt")" = "cpu: someone else's" ] || fail "machine.txt overwritten"
 )SH"},
     {"RecordNeverWritesThroughALink", R"SH(
 echo precious >"$D/victim"; echo precious >"$D/victim2"
 mkdir "$D/pre"; ln -s "$D/victim" "$D/pre/machine.txt"
-"$R" record -n 1 -o "$D/pre" --lockbench "$T" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 1 -o "$D/pre" --lockbench "$T" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "status $s with a link named machine.txt"
 # Links planted while the first run runs: the next run's file and the notes.
 fake lb "\"$T\"; [ -e \"$D/planted\" ] || { ln -s \"$D/victim\" \"$D/rec/run-2.txt\"; ln -sf \"$D/victim2\" \"$D/rec/runs.txt\"; touch \"$D/planted\"; }"
-"$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
 [ "$(cat "$D/victim")" = precious ] || fail "the run was written through the link run-2.txt"
 [ "$(cat "$D/victim2")" = precious ] || fail "the notes were written through the link runs.txt"
 [ $s = 2 ] || fail "status $s: a run file that exists already must stop the recording"
@@ -108,7 +108,7 @@ reads r "2 runs" "run-2.txt left out: empty"
 )SH"},
     {"ProgramThatCannotStartLeavesNoRunFile", R"SH(
 printf '#!/nonexistent/interpreter\n' >"$D/lb"; chmod +x "$D/lb"
-"$R" record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "status $s"
 [ ! -e "$D/rec/run-1.txt" ] || fail "an empty run-1.txt was left behind"
 )SH"},
@@ -116,7 +116,7 @@ printf '#!/nonexistent/interpreter\n' >"$D/lb"; chmod +x "$D/lb"
 # Each line: what the stand-in does, then how runs.txt must say it ended.
 while IFS=@ read -r body ended; do
   rm -rf "$D/rec"; fake lb "$body"
-  "$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+  "$R" record --wait-quiet 0 -n 2 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
   [ $s = 1 ] || fail "$body: status $s"
   grep -q "^run-1.txt: left out: $ended" "$D/rec/runs.txt" || fail "$body: runs.txt: $(cat "$D/rec/runs.txt")"
   [ ! -e "$D/rec/run-2.txt" ] || fail "$body: the recording went on"
@@ -133,7 +133,7 @@ EOF
     {"FailedRunIsLeftOutOfTheGoodOnes", R"SH(
 # The first run is good, the second fails after a whole report.
 fake lb "\"$T\"; [ -e \"$D/once\" ] && exit 3; touch \"$D/once\""
-"$R" record -n 3 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 3 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
 [ $s = 1 ] || fail "status $s"
 grep -q "^run-1.txt: good" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
 reads rec "1 run" "run-2.txt left out: exit status 3"
@@ -225,7 +225,7 @@ sys.exit("rows not of 5 fields: %r" % bad[:3] if bad else 0)' "$D/out.csv" || fa
     {"ProgressOnATerminalReadsOnlyTheEndOfALongRun", R"SH(
 command -v script >/dev/null || skip "script (bsdutils) gives record a terminal"
 fake lb 'head -c 100000000 /dev/zero | tr "\\0" x; sleep 1'
-script -qec "$(memory_limit 200000); \"$R\" record -n 1 -o \"$D/rec\" --lockbench \"$D/lb\" 2>\"$D/err\"; echo \$? >\"$D/status\"" /dev/null >/dev/null
+script -qec "$(memory_limit 200000); \"$R\" record --wait-quiet 0 -n 1 -o \"$D/rec\" --lockbench \"$D/lb\" 2>\"$D/err\"; echo \$? >\"$D/status\"" /dev/null >/dev/null
 s=$(cat "$D/status")
 [ "$s" = 1 ] || fail "status $s"
 grep -q "^run-1.txt: left out: exit status 0, not a report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
@@ -273,14 +273,14 @@ done
 [ $s = 2 ] || fail "summary of one file twice: status $s"
 )SH"},
     {"RunWithoutAnOutcomeIsLeftOut", R"SH(
-"$R" record -n 2 -o "$D/rec" --lockbench "$T" 2>"$D/err" || fail "record: status $?"
+"$R" record --wait-quiet 0 -n 2 -o "$D/rec" --lockbench "$T" 2>"$D/err" || fail "record: status $?"
 "$T" >"$D/rec/run-3.txt"
 reads rec "2 runs" "run-3.txt left out: no outcome in runs.txt"
 )SH"},
     {"NothingRecordStartsOutlivesIt", R"SH(
 [ -d /proc/self ] || skip "needs /proc to see the run"
 fake lb "echo \$\$ >\"$D/pid\"; echo BufferSize=256; while :; do sleep 0.2; done"
-"$R" record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
+"$R" record --wait-quiet 0 -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err" & r=$!
 await "$D/pid" || fail "the run did not start"
 kill -KILL $r; wait $r
 gone "$D/pid" || fail "the run outlived record, killed with SIGKILL"
@@ -290,7 +290,7 @@ grep -q "run-1.txt left out: no outcome" "$D/err" || fail "no word of the run wi
 )SH"},
     {"ProgramFolderKeepsItsRecordingsNotes", R"SH(
 fake bad "cat \"$G\"; exit 1"
-"$R" record -n 1 -o "$D/two" --lockbench "$T" --lockbench "$D/bad" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 1 -o "$D/two" --lockbench "$T" --lockbench "$D/bad" 2>"$D/err"; s=$?
 [ $s = 1 ] || fail "record: status $s"
 # Through a link, and copied out of the recording under its own name.
 ln -s "$D/two/2-bad" "$D/link"; mkdir "$D/away"; cp -r "$D/two/2-bad" "$D/away/"
@@ -345,13 +345,13 @@ for where in rec rec/1-lb; do
   fake lb "cat \"$G\"; [ -e \"$D/swapped\" ] && exit 0; touch \"$D/swapped\"
 mv \"$D/$where\" \"$D/moved\"; ln -s \"$D/elsewhere\" \"$D/$where\""
   second=; [ $where = rec/1-lb ] && second="--lockbench $T"
-  "$R" record -n 2 -o "$D/rec" --lockbench "$D/lb" $second 2>"$D/err"; s=$?
+  "$R" record --wait-quiet 0 -n 2 -o "$D/rec" --lockbench "$D/lb" $second 2>"$D/err"; s=$?
   [ $s = 2 ] || fail "$where swapped: status $s"
   [ -z "$(ls -A "$D/elsewhere")" ] || fail "$where swapped: written through the link: $(ls "$D/elsewhere")"
   grep -q "moved or replaced" "$D/err" || fail "$where swapped: no word of it"
 done
 mkdir "$D/empty"; ln -s "$D/empty" "$D/lk"
-"$R" record -n 1 -o "$D/lk" --lockbench "$T" 2>"$D/err"; s=$?
+"$R" record --wait-quiet 0 -n 1 -o "$D/lk" --lockbench "$T" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "-o naming a link: status $s"
 [ -z "$(ls -A "$D/empty")" ] || fail "-o naming a link: followed"
 )SH"},

@@ -227,7 +227,8 @@ protected:
   ProgramResult Record(const std::string& Lockbench, const std::string& Runs,
                        std::vector<std::string> Environment = {}) {
     ProgramOptions Options;
-    Options.Arguments = {"record", "-n", Runs, "-o", Directory + "/rec", "--lockbench", Lockbench};
+    Options.Arguments = {"record", "--wait-quiet",     "0",           "-n",     Runs,
+                         "-o",     Directory + "/rec", "--lockbench", Lockbench};
     Options.ExtraEnvironment = std::move(Environment);
     return RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   }
@@ -294,8 +295,8 @@ TEST_F(Recorder, ProgramsTakeTurns) {
   ASSERT_EQ(std::system(("cp " LOCKBENCH_TINY_PROGRAM " '" + Other + "'").c_str()), 0);
   ProgramOptions Options;
   Options.Arguments = {
-      "record",      "-n", "2", "-o", Directory + "/rec", "--lockbench", LOCKBENCH_TINY_PROGRAM,
-      "--lockbench", Other};
+      "record",      "--wait-quiet",         "0",           "-n", "2", "-o", Directory + "/rec",
+      "--lockbench", LOCKBENCH_TINY_PROGRAM, "--lockbench", Other};
   const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   for (const char* Run : {"1-lockbench-tiny/run-1.txt", "1-lockbench-tiny/run-2.txt",
@@ -384,6 +385,8 @@ TEST_F(Recorder, InterruptKeepsWhatWasWritten) {
                        "3",
                        LOCKBENCH_REPORT_PROGRAM,
                        "record",
+                       "--wait-quiet",
+                       "0",
                        "-n",
                        "2",
                        "-o",

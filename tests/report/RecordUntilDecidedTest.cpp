@@ -34,7 +34,8 @@ protected:
   }
 
   ProgramResult Record(std::vector<std::string> Arguments) {
-    Arguments.insert(Arguments.begin(), {"record", "--until-decided", "-o", Directory + "/rec"});
+    Arguments.insert(Arguments.begin(),
+                     {"record", "--wait-quiet", "0", "--until-decided", "-o", Directory + "/rec"});
     return Tool(Arguments);
   }
 
@@ -105,7 +106,8 @@ TEST_F(UntilDecided, ProfileOfAnotherMachineIsRefused) {
   const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1.5);
   const std::string Profile = StandIn("lockbench-profile", 1);
   ProgramOptions Options;
-  Options.Arguments = {"record", "-n", "3", "-o", Directory + "/profile", "--lockbench", Profile};
+  Options.Arguments = {"record", "--wait-quiet",         "0",           "-n",   "3",
+                       "-o",     Directory + "/profile", "--lockbench", Profile};
   ASSERT_EQ(RunProgram(LOCKBENCH_REPORT_PROGRAM, Options).ExitStatus, 0);
 
   // The same runs, said to be of another processor.
@@ -152,7 +154,8 @@ TEST_F(UntilDecided, UsageErrors) {
     EXPECT_TRUE(Holds(Result.Stderr, Case.Said)) << Result.Stderr;
   }
   ProgramOptions Options;
-  Options.Arguments = {"record", "-n", "2", "--max-runs", "5", "-o", Directory + "/rec"};
+  Options.Arguments = {"record", "--wait-quiet",    "0", "-n", "2", "--max-runs", "5",
+                       "-o",     Directory + "/rec"};
   const ProgramResult Fixed = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   EXPECT_EQ(Fixed.ExitStatus, 2);
   EXPECT_TRUE(Holds(Fixed.Stderr, "go with --until-decided")) << Fixed.Stderr;

@@ -12,7 +12,7 @@ wine=$1 report=$2 standin=$3
 source "$(dirname "$0")/WineScratch.sh"
 cd "$work"
 
-"$wine" "$report" record -n 1 -o rec --lockbench "$standin" 2>record.err ||
+"$wine" "$report" record --wait-quiet 0 -n 1 -o rec --lockbench "$standin" 2>record.err ||
   fail "record: $(cat record.err)"
 grep -q '^run-1\.txt: good: ' rec/runs.txt || fail "the run was not kept: $(cat rec/runs.txt)"
 head -n 1 rec/run-1.cpu | tr -d '\r' | grep -qx 'lockbench cpu 1' ||

@@ -63,7 +63,7 @@ echo "ok: $version"
 mkdir beside
 cp "$report" beside/lockbench-report.exe
 cp "$tiny" beside/lockbench.exe
-"$wine" beside/lockbench-report.exe record -n 2 -o rec 2>record.err ||
+"$wine" beside/lockbench-report.exe record --wait-quiet 0 -n 2 -o rec 2>record.err ||
   fail "record: $(cat record.err)"
 for run in 1 2; do
   [ "$(grep -c $'\r$' "rec/run-$run.txt")" -eq 81 ] || fail "rec/run-$run.txt is not a whole report"
@@ -78,10 +78,10 @@ grep -q '^lockbench_build_id: PE timestamp [0-9a-f]\{8\}$' rec/machine.txt || fa
   fail "runs.txt: $(cat rec/runs.txt)"
 check recording summary rec
 status=0
-"$wine" beside/lockbench-report.exe record -n 1 -o rec 2>again.err || status=$?
+"$wine" beside/lockbench-report.exe record --wait-quiet 0 -n 1 -o rec 2>again.err || status=$?
 [ "$status" -eq 2 ] && grep -q "is not empty" again.err || fail "record over a recording"
 status=0
-LOCKBENCH_FAIL_THREAD_START=3 "$wine" "$report" record -n 2 -o failed --lockbench "$faulty" \
+LOCKBENCH_FAIL_THREAD_START=3 "$wine" "$report" record --wait-quiet 0 -n 2 -o failed --lockbench "$faulty" \
   2>failed.err || status=$?
 [ "$status" -eq 1 ] && grep -q "lockbench failed in run 1 of 2 (exit status 1)" failed.err ||
   fail "record of a failing lockbench: exit status $status: $(cat failed.err)"
@@ -91,7 +91,7 @@ LOCKBENCH_FAIL_THREAD_START=3 "$wine" "$report" record -n 2 -o failed --lockbenc
 grep -q '^run-1\.txt: left out: exit status 1, incomplete report' failed/runs.txt ||
   fail "the failed run is not marked: $(cat failed/runs.txt)"
 status=0
-"$wine" "$report" record -n 2 -o missing --lockbench absent.exe 2>missing.err || status=$?
+"$wine" "$report" record --wait-quiet 0 -n 2 -o missing --lockbench absent.exe 2>missing.err || status=$?
 [ "$status" -eq 2 ] && grep -q "cannot run absent.exe" missing.err ||
   fail "record of a missing lockbench: exit status $status: $(cat missing.err)"
 echo "ok: record"

@@ -1,6 +1,7 @@
 // lockbench-report: records lockbench runs and turns reports into CSV, a
 // summary table, a comparison of two samples, a chart, or Google Benchmark's
 // JSON.
+#include "report/main/LiveSummary.h"
 #include "report/main/SidesJudged.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
@@ -474,6 +475,9 @@ int RunView(const std::string& Name, Options Given) {
     return UsageError("chart: -o OUT.svg or -o OUT.png is required");
   if (Name == "chart" && ChartTerminal(Given.Output).empty())
     return UsageError("chart: the output file must end in .svg or .png");
+  // A run piped in as it is made: its rows as they complete.
+  if (Name == "summary" && Files.size() == 1 && Files[0] == "-" && StandardInputIsStream())
+    return SummariseAsItArrives(WriteOutput);
   if ((Name == "summary" || Name == "markdown") && Files.size() == 1 &&
       IsRecordingOfPrograms(Files[0]))
     return SummariseEach(Files[0], Name == "summary" ? FormatSummary : MarkdownSummary);

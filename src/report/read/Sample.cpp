@@ -37,6 +37,25 @@ bool ReadReportText(const std::string& Bytes, const std::string& Name, Report* P
 const std::string TooLarge = "larger than " + std::to_string(ReportSizeLimit / 1024) +
                              " KiB, so not a lockbench report (a complete one is under 3 KiB)";
 
+// Bytes read up to one past the size limit.
+bool ReadBoundedReport(const std::string& Bytes, const std::string& Name, Report* Parsed) {
+  if (Bytes.size() > ReportSizeLimit) {
+    Complain(Name, TooLarge);
+    return false;
+  }
+  return ReadReportText(Bytes, Name, Parsed);
+}
+
+// Keeps one report, named alone, as a run of Result.
+void AddNamedRun(const Report& Parsed, const std::string& Path, const std::string& Name,
+                 Sample* Result) {
+  Result->Runs.push_back(Parsed);
+  Result->Cpu.emplace_back();
+  Result->CpuMissing.emplace_back();
+  Result->RunNames.push_back(Printable(Name));
+  Result->RunPaths.push_back(Path);
+}
+
 // A report named on the command line: a file, or a pipe the user made
 // (standard input, a process substitution), read up to the size limit.
 bool ReadNamedReport(const std::string& Path, const std::string& Name, Report* Parsed) {
@@ -65,11 +84,7 @@ bool ReadNamedReport(const std::string& Path, const std::string& Name, Report* P
     Complain(Name, std::strerror(ReadError));
     return false;
   }
-  if (Size > ReportSizeLimit) {
-    Complain(Name, TooLarge);
-    return false;
-  }
-  return ReadReportText(Bytes, Name, Parsed);
+  return ReadBoundedReport(Bytes, Name, Parsed);
 }
 
 bool LooksLikeARun(const std::string& FileName) {
@@ -364,18 +379,17 @@ bool OneSchedule(const Sample& Runs) {
   std::optional<bool> First;
   std::size_t FirstRun = 0;
   for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
-    const std::optional<double> Uncontended = UncontendedMedian(&Runs.Runs[Run], 1);
-    if (!Uncontended)
+    if (!UncontendedMedian(&Runs.Runs[Run], 1))
       continue;
-    const bool Short = *Uncontended < ShortSchedule;
+    const bool Short = IsShortSchedule(Runs.Runs[Run]);
     if (!First) {
       First = Short, FirstRun = Run;
     } else if (Short != *First) {
       const std::size_t Odd = Short ? Run : FirstRun, Real = Short ? FirstRun : Run;
       std::fprintf(stderr,
                    "lockbench-report: %s: not a run of the same schedule as %s: with one thread "
-                   "it took under %.0f ms a row (median), a test build's short schedule; "
-                   "lockbench's own takes far longer\n",
+                   "it took under %.0f ms a row (median), a short schedule (lockbench-trial's "
+                   "or a test build's); lockbench's own takes far longer\n",
                    Runs.RunNames[Odd].c_str(), Runs.RunNames[Real].c_str(), ShortSchedule);
       return false;
     }
@@ -489,17 +503,39 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
       Report Parsed;
       if (!ReadNamedReport(Path, Name, &Parsed))
         return false;
-      Result->Runs.push_back(Parsed);
-      Result->Cpu.emplace_back();
-      Result->CpuMissing.emplace_back();
-      Result->RunNames.push_back(Printable(Name));
-      Result->RunPaths.push_back(Path);
+      AddNamedRun(Parsed, Path, Name, Result);
     }
     if (From.Recording != Result->Recording || From.ProgramFolder != Result->ProgramFolder)
       Result->Recording.clear(), Result->ProgramFolder.clear();
     Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
   }
-  return OneSchedule(*Result);
+  if (!OneSchedule(*Result))
+    return false;
+  ReadAsTrial(Result);
+  return true;
+}
+
+bool SampleOfBytes(const std::string& Bytes, const std::string& Path, Sample* Result) {
+  const std::string Name = Path == "-" ? "<stdin>" : Path;
+  Report Parsed;
+  if (!ReadBoundedReport(Bytes, Name, &Parsed))
+    return false;
+  AddNamedRun(Parsed, Path, Name, Result);
+  Result->Name = Printable(Name);
+  ReadAsTrial(Result);
+  return true;
+}
+
+bool IsShortSchedule(const Report& Run) {
+  const std::optional<double> Uncontended = UncontendedMedian(&Run, 1);
+  return Uncontended && *Uncontended < ShortSchedule;
+}
+
+void ReadAsTrial(Sample* Runs) {
+  for (Report& Run : Runs->Runs)
+    if (IsShortSchedule(Run))
+      for (std::size_t Row = 0; Row < Run.Rows.size() && Row < ScheduleRows; ++Row)
+        Run.Rows[Row].PassCount = SchedulePassCounts[Row] / TrialDivisor;
 }
 
 std::optional<double> UncontendedMedian(const Report* Runs, std::size_t Count) {

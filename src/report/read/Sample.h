@@ -43,8 +43,17 @@ bool RecordedTogether(const Sample& A, const Sample& B);
 
 // Below this median of a run's milliseconds with one thread, the run is of a
 // short schedule, not lockbench's own: that does over a billion increments a
-// row, tens of milliseconds at the least on any machine.
-constexpr double ShortSchedule = 5;
+// row, 146 ms on this project's 2-vCPU machine, and lockbench-trial a 125th of
+// that, so either may run seven times faster or slower than here.
+constexpr double ShortSchedule = 20;
+
+// Whether Run is of a short schedule.
+bool IsShortSchedule(const Report& Run);
+
+// A report does not name its schedule, so the reader gives every row
+// lockbench's pass count; a run of a short schedule is read as
+// lockbench-trial's, whose every row has a TrialDivisor-th of the passes.
+void ReadAsTrial(Sample* Runs);
 
 // The median milliseconds with one thread, where nothing contends for the
 // lock, over the rows of the Count reports at Runs; none without such a cell.
@@ -67,6 +76,10 @@ std::size_t RowCount(const Sample& Runs);
 // its numbering and names that only look like a run's. On failure says why on
 // standard error and returns false. Names and facts are kept Printable.
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
+
+// A sample of one report from its bytes, read from the stream named Name
+// ("-" as opened): as ReadSample reads standard input, errors said alike.
+bool SampleOfBytes(const std::string& Bytes, const std::string& Path, Sample* Result);
 
 // Whether some run file is read twice among Samples (named twice, through a
 // link, or on both sides of a comparison): it would count as two runs. Why

@@ -77,6 +77,7 @@ struct Plan {
   long Count = 0; // runs of each program; with UntilDecided, the most
   bool UntilDecided = false;
   double MaxMinutes = 0; // 0: no limit
+  long WaitQuiet = 120;  // seconds to wait for a busy machine before the first run
   std::optional<double> FailAbove;
   std::string Profile;
   std::string Directory;
@@ -132,6 +133,12 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
           Percent > 1000 || Made->FailAbove)
         return UsageError("--fail-above takes one percentage from 0 to 1000, such as 5");
       Made->FailAbove = Percent;
+    } else if (Argument == "--wait-quiet" && HasValue) {
+      const std::string& Text = Arguments[++Index];
+      if (Text.find_first_not_of("0123456789") != std::string::npos || Text.size() > 4 ||
+          std::stol(Text) > 3600)
+        return UsageError("--wait-quiet takes a number of seconds from 0 to 3600");
+      Made->WaitQuiet = std::stol(Text);
     } else if (Argument == "--profile" && HasValue && Made->Profile.empty()) {
       Made->Profile = Arguments[++Index];
     } else if (Argument == "--lockbench" && HasValue) {
@@ -637,7 +644,49 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
     return Status;
   ++Being->Seen.Done;
   Being->Seen.Spent += Elapsed;
-  std::fprintf(stderr, "%s done in %s\n", Place.Label.c_str(), Clock(Elapsed).c_str());
+  // The pace so far, each run with its second's look before it.
+  const long Left = Being->Seen.Total - Being->Seen.Done;
+  const double Pace = Being->Seen.Spent / static_cast<double>(Being->Seen.Done) + 1;
+  const std::string Remaining = Left == 0
+                                    ? ""
+                                    : (Being->Made.UntilDecided ? "; at most about " : "; about ") +
+                                          Clock(Pace * static_cast<double>(Left)) + " left";
+  std::fprintf(stderr, "%s done in %s%s\n", Place.Label.c_str(), Clock(Elapsed).c_str(),
+               Remaining.c_str());
+  return Continue;
+}
+
+// Before the first run: a machine busy with other work would disturb every
+// run, each found out only once it ended, so wait a while for it to quiet
+// down. Continue, or the exit status.
+int WaitForQuiet(const Plan& Made) {
+  if (Made.WaitQuiet == 0)
+    return Continue;
+  MachineTime Seen;
+  RunShare Now = LookBefore(&Seen);
+  if (!Now.Known || !Disturbed(Now))
+    return Continue;
+  const std::string Busy = [](const RunShare& Share) {
+    return "others took " + Percent(Share.Others) +
+           (Share.StealKnown ? " and steal " + Percent(Share.Steal) : std::string()) +
+           " of its processors in the last second";
+  }(Now);
+  Say("the machine is busy: " + Busy + "; waiting up to " + Clock(Made.WaitQuiet) +
+      " for it to quiet down (--wait-quiet 0 starts at once)");
+  const auto Start = std::chrono::steady_clock::now();
+  while (SecondsSince(Start) < static_cast<double>(Made.WaitQuiet)) {
+    if (StopRequests() > 0) {
+      Say("interrupted while waiting for a quiet machine: no run made");
+      return Interrupted;
+    }
+    Now = LookBefore(&Seen);
+    if (Now.Known && !Disturbed(Now)) {
+      Say("quiet after " + Clock(SecondsSince(Start)) + ": recording");
+      return Continue;
+    }
+  }
+  Say("still busy after " + Clock(Made.WaitQuiet) + " (others took " + Percent(Now.Others) +
+      "): recording anyway; each run it disturbs is marked so in runs.txt");
   return Continue;
 }
 
@@ -742,6 +791,10 @@ int RunRecord(const std::vector<std::string>& Arguments) {
     return Failure;
   }
   CatchStopRequests();
+  if (const int Status = WaitForQuiet(Being.Made); Status != Continue) {
+    ReleaseAll(&Being);
+    return Status;
+  }
   Being.Seen.Terminal = StandardErrorIsTerminal();
   Being.Seen.Total = Being.Made.Count * static_cast<long>(Being.Made.Programs.size());
   std::mt19937_64 Random(std::random_device{}());

@@ -279,6 +279,6 @@ bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
          std::to_string(std::lround(*TimeB)) +
          " ms in B (medians); lockbench's own schedule takes far longer than " +
          std::to_string(std::lround(ShortSchedule)) +
-         " ms on any machine, the other is a test build's";
+         " ms on any machine, the other is a short schedule's (lockbench-trial or a test build)";
   return false;
 }

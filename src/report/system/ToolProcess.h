@@ -14,6 +14,10 @@ void PrepareReportProcess();
 // written to it reaches anyone.
 bool StandardOutputWasClosed();
 
+// Whether standard input is a pipe or a terminal rather than a file: its
+// bytes may arrive over minutes, as a run writes them.
+bool StandardInputIsStream();
+
 // Missing: no gnuplot to draw with.
 enum class ChartOutcome { Drawn, Failed, Missing, Interrupted };
 

@@ -194,6 +194,12 @@ bool StandardOutputWasClosed() {
   return OutputClosed;
 }
 
+bool StandardInputIsStream() {
+  struct stat Status;
+  // Unknown is read as a file: all at once, as before.
+  return fstat(STDIN_FILENO, &Status) == 0 && !S_ISREG(Status.st_mode);
+}
+
 ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
                        WholeChartCheck IsWhole, std::string* Problem) {
   CatchInterrupts();

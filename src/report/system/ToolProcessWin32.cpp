@@ -148,6 +148,12 @@ bool StandardOutputWasClosed() {
   return false;
 }
 
+bool StandardInputIsStream() {
+  // FILE_TYPE_UNKNOWN (no handle, or a failure) is read as a file: all at once.
+  const DWORD Type = GetFileType(GetStdHandle(STD_INPUT_HANDLE));
+  return Type == FILE_TYPE_PIPE || Type == FILE_TYPE_CHAR;
+}
+
 ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
                        WholeChartCheck IsWhole, std::string* Problem) {
   SetConsoleCtrlHandler(OnControl, TRUE);
