@@ -56,7 +56,7 @@ TEST_F(ReportTool, RejectionNamesFileAndLineAndWritesNothingElse) {
     EXPECT_EQ(Result.ExitStatus, 2);
     EXPECT_EQ(Result.Stdout, "");
     EXPECT_EQ(Result.Stderr,
-              Path +
+              "lockbench-report: " + Path +
                   ":33: NumThread=6 out of order: expected \"NumThread=5\\tElapsed\\t<milliseconds>"
                   "\\tmsec\" or \"Thread #<position> creation failed\"\n");
   }
@@ -347,3 +347,58 @@ TEST_F(ReportTool, ChartWithoutGnuplotSaysWhichPackage) {
 }
 
 } // namespace
+
+// The wrong turns a newcomer takes first: each answered with the command's
+// own words, what to do instead, and the exit status the help promises, never
+// the whole tool's usage.
+TEST_F(ReportTool, WrongTurnsAreAnsweredInTheCommandsOwnWords) {
+  const std::string Plain = Directory + "/plain";
+  ASSERT_EQ(mkdir(Plain.c_str(), 0755), 0);
+  WriteFile("plain/run-1.txt", CompleteReport);
+  WriteFile("plain/machine.txt", "cpu: Example\n");
+  // A recording of two programs stopped before the first program's first run.
+  const std::string Stopped = Directory + "/stopped";
+  for (const std::string& Folder : {Stopped, Stopped + "/1-a", Stopped + "/2-b"})
+    ASSERT_EQ(mkdir(Folder.c_str(), 0755), 0);
+  WriteFile("stopped/2-b/run-1.txt", CompleteReport);
+  WriteFile("stopped/machine.txt", "cpu: Example\n");
+  const std::string Program = WriteFile("lockbench", std::string("\x7f"
+                                                                 "ELF\x02\x01\x01",
+                                                                 7) +
+                                                         std::string(64, '\xd8'));
+  struct {
+    std::vector<std::string> Arguments;
+    int ExitStatus;
+    const char* Says;
+  } const Cases[] = {
+      {{"compare", Plain}, 2, "alone is one side: name a second report or recording"},
+      {{"compare", Program, Program},
+       2,
+       "lockbench: a program, not a report: record its runs first"},
+      {{"summary", Program}, 2, "a program, not a report"},
+      {{"compare", "--fail-above", "5", Stopped},
+       3,
+       "cannot judge a regression: a side has no run to judge"},
+      {{"compare", Stopped}, 2, "no run-<n>.txt in this directory"},
+      {{"compare", "--wide", "a", "b"}, 2, "usage: lockbench-report compare"},
+      {{"chart", "a"}, 2, "usage: lockbench-report chart"},
+  };
+  for (const auto& Case : Cases) {
+    const ProgramResult Result = Tool(Case.Arguments);
+    EXPECT_EQ(Result.ExitStatus, Case.ExitStatus) << Case.Arguments[1] << ": " << Result.Stderr;
+    EXPECT_NE(Result.Stderr.find(Case.Says), std::string::npos)
+        << Case.Arguments[1] << ": " << Result.Stderr;
+    EXPECT_EQ(Result.Stderr.rfind("lockbench-report: ", 0), 0u) << Result.Stderr;
+    EXPECT_EQ(Result.Stderr.find("usage: lockbench-report COMMAND"), std::string::npos)
+        << Result.Stderr;
+    EXPECT_EQ(Result.Stdout, "");
+  }
+}
+
+// The top-level help shows the forms the README's quick start uses.
+TEST_F(ReportTool, HelpShowsTheQuickStartForms) {
+  const std::string Help = Tool({"--help"}).Stdout;
+  for (const char* Form : {"record -n N -o DIR --lockbench A --lockbench B", "compare DIR",
+                           "lockbench-trial", "no\narguments at all"})
+    EXPECT_NE(Help.find(Form), std::string::npos) << Form;
+}

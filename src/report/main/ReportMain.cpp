@@ -48,14 +48,18 @@ const char* const Usage =
     "standard input.\n"
     "\n"
     "commands:\n"
-    "  record -n N -o DIR          run lockbench N times (or several programs in turns),\n"
-    "                              keeping each report and the machine's facts in DIR\n"
+    "  record -n N -o DIR          run lockbench N times, keeping each report and the\n"
+    "                              machine's facts in DIR\n"
+    "  record -n N -o DIR --lockbench A --lockbench B\n"
+    "                              run two programs (or more) in turns, N runs each\n"
     "  csv [SAMPLE]                the report(s) as CSV\n"
     "  summary [SAMPLE]            milliseconds per BufferSize and thread count (medians and\n"
     "                              their spread for several runs), with contention factors\n"
     "  compare A B                 B's milliseconds over A's per cell, row and overall; with\n"
     "                              several runs a side, intervals and calibrated verdicts\n"
-    "                              (record --until-decided: until the verdict is known)\n"
+    "  compare DIR                 the same for a recording of programs taking turns: the\n"
+    "                              second over the first (record --until-decided: record\n"
+    "                              until the verdict is known)\n"
     "  chart [SAMPLE] -o OUT.svg   a line per BufferSize, milliseconds against threads,\n"
     "                              drawn by gnuplot (OUT.png for a PNG)\n"
     "  markdown [SAMPLE]           the summary (or with --compare A B, the comparison) as\n"
@@ -67,6 +71,9 @@ const char* const Usage =
     "\n"
     "'lockbench-report COMMAND --help' describes one command; '--' ends the options, so\n"
     "that a file name may start with '-'. 'lockbench-report --version' prints the version.\n"
+    "To try the workflow in seconds, record lockbench-trial (and lockbench-ticket-trial),\n"
+    "lockbench's programs on a schedule 125 times shorter. lockbench itself takes no\n"
+    "arguments at all and runs for minutes.\n"
     "Exit status: 0 on success, 2 on bad input or usage; compare --fail-above also uses 1\n"
     "and 3, record 1 and 130, chart 130 (see their help).\n";
 
@@ -166,6 +173,25 @@ int UsageError(const std::string& Message) {
   return Failure;
 }
 
+// A command's usage error: its own usage lines, not the whole tool's.
+int CommandUsageError(const std::string& Name, const std::string& Message) {
+  std::string Lines;
+  for (const Command& Known : Commands)
+    if (Name == Known.Name) {
+      const std::string Help = Known.Help;
+      for (std::size_t Start = 0, End; Start < Help.size(); Start = End + 1) {
+        End = Help.find('\n', Start);
+        const std::string Line = Help.substr(Start, End - Start);
+        if (Line.rfind("usage:", 0) != 0 && Line.rfind("       lockbench-report", 0) != 0)
+          break;
+        Lines += Line + "\n";
+      }
+    }
+  std::fprintf(stderr, "lockbench-report: %s\n%s'lockbench-report %s --help' says more.\n",
+               Message.c_str(), Lines.c_str(), Name.c_str());
+  return Failure;
+}
+
 int WriteOutput(const std::string& Text) {
   if (StandardOutputWasClosed()) {
     std::fprintf(stderr, "lockbench-report: standard output is closed: nothing written\n");
@@ -207,15 +233,19 @@ bool ParsePercent(const std::string& Text, double* Value) {
 }
 
 // The two sides of a comparison, read and checked to be of one schedule.
+// WithoutRuns, where given, is set when a side failed for want of any run.
 bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
-               Sample* SampleA, Sample* SampleB) {
+               Sample* SampleA, Sample* SampleB, bool* WithoutRuns = nullptr) {
   Sample& A = *SampleA;
   Sample& B = *SampleB;
   if (SideB.empty()) {
     // One recording of programs taking turns: the first against the second.
     std::vector<Sample> Programs;
-    if (!ReadPrograms(SideA[0], &Programs))
+    if (!ReadPrograms(SideA[0], &Programs)) {
+      if (WithoutRuns != nullptr)
+        *WithoutRuns = !Programs.empty() && Programs.back().WithoutRuns;
       return false;
+    }
     if (Programs.size() < 2) {
       std::fprintf(stderr, "lockbench-report: %s: one program only: nothing to compare with\n",
                    Printable(SideA[0]).c_str());
@@ -224,6 +254,8 @@ bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::str
     A = std::move(Programs[0]);
     B = std::move(Programs[1]);
   } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
+    if (WithoutRuns != nullptr)
+      *WithoutRuns = A.WithoutRuns || B.WithoutRuns;
     return false;
   }
   if (std::string Why; RunReadTwice({&A, &B}, &Why) || !SameSchedule(A, B, &Why)) {
@@ -238,7 +270,17 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
             const std::string& Profile) {
   Sample A, B;
   Comparison Result;
-  if (!ReadSides(SideA, SideB, &A, &B) || !JudgeRecorded(A, B, Profile, &Result))
+  bool WithoutRuns = false;
+  if (!ReadSides(SideA, SideB, &A, &B, &WithoutRuns)) {
+    // A recording stopped before its first good run of a side: the gate's
+    // "cannot judge", not bad input.
+    if (!FailAbove || !WithoutRuns)
+      return Failure;
+    std::fprintf(stderr, "lockbench-report: compare --fail-above: cannot judge a regression: a "
+                         "side has no run to judge\n");
+    return CannotJudge;
+  }
+  if (!JudgeRecorded(A, B, Profile, &Result))
     return Failure;
   // The table is written even when the chart then fails: that failure is
   // still the exit status.
@@ -386,41 +428,43 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
     if (Argument.empty())
-      return UsageError(Name + ": an empty argument names no file (- is standard input)");
+      return CommandUsageError(Name,
+                               Name + ": an empty argument names no file (- is standard input)");
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
     if (!Ended && Argument == "--") {
       Ended = true;
     } else if (!Ended && (Name == "chart" || Name == "compare" || Name == "html") &&
                Argument == "-o") {
       if (!HasValue)
-        return UsageError(Name + ": -o needs a file name");
+        return CommandUsageError(Name, Name + ": -o needs a file name");
       if (!Given->Output.empty())
-        return UsageError(Name + ": -o given twice: one output");
+        return CommandUsageError(Name, Name + ": -o given twice: one output");
       Given->Output = Arguments[++Index];
     } else if (!Ended && (Name == "markdown" || Name == "html") && Argument == "--compare") {
       Given->Compared = true;
     } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
                (Argument == "-a" || Argument == "-b")) {
       if (!HasValue)
-        return UsageError("compare: " + Argument + " needs a file name");
+        return CommandUsageError(Name, "compare: " + Argument + " needs a file name");
       (Argument == "-a" ? Given->SideA : Given->SideB).push_back(Arguments[++Index]);
     } else if (!Ended && Name == "compare" && Argument == "--fail-above") {
       double Percent = 0;
       if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
-        return UsageError("compare: --fail-above needs a percentage from 0 to 1000, such as 5");
+        return CommandUsageError(
+            Name, "compare: --fail-above needs a percentage from 0 to 1000, such as 5");
       if (Given->FailAbove)
-        return UsageError("compare: --fail-above given twice: one limit");
+        return CommandUsageError(Name, "compare: --fail-above given twice: one limit");
       Given->FailAbove = Percent;
       ++Index;
     } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
                Argument == "--profile") {
       if (!HasValue)
-        return UsageError(Name + ": --profile needs a recording's directory");
+        return CommandUsageError(Name, Name + ": --profile needs a recording's directory");
       if (!Given->Profile.empty())
-        return UsageError(Name + ": --profile given twice: one profile");
+        return CommandUsageError(Name, Name + ": --profile given twice: one profile");
       Given->Profile = Arguments[++Index];
     } else if (!Ended && Argument.size() > 1 && Argument[0] == '-') {
-      return UsageError(Name + ": unknown option " + Argument);
+      return CommandUsageError(Name, Name + ": unknown option " + Argument);
     } else {
       Given->Files.push_back(Argument);
     }
@@ -436,18 +480,24 @@ int RunCompare(const std::string& Name, Options Given) {
   if (SideA.empty() && SideB.empty()) {
     if (Given.Files.size() == 1 && IsRecordingOfPrograms(Given.Files[0])) {
       SideA = {Given.Files[0]};
+    } else if (Given.Files.size() == 1) {
+      return CommandUsageError(
+          Name, Name + ": " + Printable(Given.Files[0]) +
+                    " alone is one side: name a second report or recording to compare it "
+                    "with (A B), or record two programs taking turns (record -o DIR "
+                    "--lockbench A --lockbench B) and compare DIR");
     } else if (Given.Files.size() != 2) {
-      return UsageError(Name + ": expected two reports or recordings, A and B, or one "
-                               "recording of several programs");
+      return CommandUsageError(Name, Name + ": expected two reports or recordings, A and B, or one "
+                                            "recording of several programs");
     } else {
       SideA = {Given.Files[0]};
       SideB = {Given.Files[1]};
     }
   } else if (!Given.Files.empty() || SideA.empty() || SideB.empty()) {
-    return UsageError(Name + ": with -a and -b, every file is named by one of them");
+    return CommandUsageError(Name, Name + ": with -a and -b, every file is named by one of them");
   }
   if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") > 1)
-    return UsageError(Name + ": standard input can be only one of the reports");
+    return CommandUsageError(Name, Name + ": standard input can be only one of the reports");
   if (Name == "markdown" || Name == "html") {
     Sample A, B;
     if (!ReadSides(SideA, SideB, &A, &B))
@@ -460,7 +510,7 @@ int RunCompare(const std::string& Name, Options Given) {
     return WriteOutput(MarkdownComparison(A, B, Result));
   }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
-    return UsageError("compare: the chart's file must end in .svg or .png");
+    return CommandUsageError(Name, "compare: the chart's file must end in .svg or .png");
   return Compare(SideA, SideB, Given.FailAbove, Given.Output, Given.Profile);
 }
 
@@ -470,11 +520,11 @@ int RunView(const std::string& Name, Options Given) {
   if (Files.empty())
     Files = {"-"};
   if (std::count(Files.begin(), Files.end(), "-") > 1)
-    return UsageError(Name + ": standard input can be only one of the reports");
+    return CommandUsageError(Name, Name + ": standard input can be only one of the reports");
   if (Name == "chart" && Given.Output.empty())
-    return UsageError("chart: -o OUT.svg or -o OUT.png is required");
+    return CommandUsageError(Name, "chart: -o OUT.svg or -o OUT.png is required");
   if (Name == "chart" && ChartTerminal(Given.Output).empty())
-    return UsageError("chart: the output file must end in .svg or .png");
+    return CommandUsageError(Name, "chart: the output file must end in .svg or .png");
   // A run piped in as it is made: its rows as they complete.
   if (Name == "summary" && Files.size() == 1 && Files[0] == "-" && StandardInputIsStream())
     return SummariseAsItArrives(WriteOutput);
@@ -510,7 +560,7 @@ int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
     return Status;
   if (Name == "html" &&
       (Given.Output.size() < 6 || Given.Output.compare(Given.Output.size() - 5, 5, ".html") != 0))
-    return UsageError("html: -o OUT.html is required");
+    return CommandUsageError(Name, "html: -o OUT.html is required");
   const bool Compares =
       Name == "compare" || ((Name == "markdown" || Name == "html") &&
                             (Given.Compared || !Given.SideA.empty() || !Given.SideB.empty()));

@@ -24,10 +24,25 @@ void Complain(const std::string& Name, const std::string& Problem) {
                Printable(Problem).c_str());
 }
 
+// A program named where a report belongs: its executable format's mark.
+bool LooksLikeAProgram(const std::string& Bytes) {
+  return Bytes.rfind("\x7f"
+                     "ELF",
+                     0) == 0 ||
+         Bytes.rfind("MZ", 0) == 0 || Bytes.rfind("\xcf\xfa\xed\xfe", 0) == 0;
+}
+
 bool ReadReportText(const std::string& Bytes, const std::string& Name, Report* Parsed) {
   const ParseResult Result = ReadReportBytes(Bytes);
+  if (!Result.Ok && LooksLikeAProgram(Bytes)) {
+    Complain(Name, "a program, not a report: record its runs first, then read the recording "
+                   "(lockbench-report record -n 5 -o DIR --lockbench A --lockbench B; "
+                   "lockbench-report compare DIR)");
+    return false;
+  }
   if (!Result.Ok) {
-    std::fprintf(stderr, "%s:%d: %s\n", Printable(Name).c_str(), Result.Line, Result.Error.c_str());
+    std::fprintf(stderr, "lockbench-report: %s:%d: %s\n", Printable(Name).c_str(), Result.Line,
+                 Result.Error.c_str());
     return false;
   }
   *Parsed = Result.Parsed;
@@ -336,6 +351,7 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
                               Printable(Directory) + "/" + Printable(Folders[0]));
     else
       Complain(Directory, "no run-<n>.txt in this directory");
+    Result->WithoutRuns = Folders.empty();
     return false;
   }
   std::string NotePrefix;
@@ -368,6 +384,7 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   }
   if (Result->Runs.size() == Before) {
     Complain(Directory, "no good run to read: every run was left out");
+    Result->WithoutRuns = true;
     return false;
   }
   return true;
@@ -458,9 +475,10 @@ bool IsRecordingOfPrograms(const std::string& Path) {
 bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
   for (const std::string& Folder : ProgramFolders(Directory)) {
     Sample Program;
-    if (!ReadSample({(std::filesystem::path(Directory) / Folder).string()}, &Program))
-      return false;
+    const bool Read = ReadSample({(std::filesystem::path(Directory) / Folder).string()}, &Program);
     Programs->push_back(std::move(Program));
+    if (!Read)
+      return false;
   }
   return true;
 }

@@ -34,6 +34,9 @@ struct Sample {
   // empty when some run is a file named alone or the runs come from several
   // recordings.
   std::string Recording, ProgramFolder;
+  // Set when reading failed because a recording holds no run to read yet
+  // (none made, or every one left out): nothing to judge, rather than bad input.
+  bool WithoutRuns = false;
 };
 
 // Whether A and B are two programs of one recording, their runs taking turns:
@@ -96,5 +99,6 @@ bool RunNumber(const std::string& FileName, unsigned long* Number);
 // Whether Path is a recording of several programs taking turns.
 bool IsRecordingOfPrograms(const std::string& Path);
 
-// Reads each program's runs of such a recording as a sample, in program order.
+// Reads each program's runs of such a recording as a sample, in program order;
+// on failure the last one holds what was read of the program that failed.
 bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs);
