@@ -96,7 +96,9 @@ const Command Commands[] = {
      "at no extra cost; above 1 is the cost of contention; below 1 is work that\n"
      "overlapped outside the lock. With several runs: the median of each cell, marked *\n"
      "when its spread (median absolute deviation over the median) is above 5 %, a table\n"
-     "of the spreads, and the machine's facts when the sample is a recording.\n"},
+     "of the spreads, and the machine's facts when the sample is a recording. A run\n"
+     "piped in as it is made (lockbench | lockbench-report summary) is shown row by\n"
+     "row, each row as soon as its last measurement arrives.\n"},
     {"compare",
      "usage: lockbench-report compare [--fail-above PCT] [--profile DIR] [-o OUT.svg] A B\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"

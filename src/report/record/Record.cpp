@@ -29,7 +29,7 @@
 #include <thread>
 
 const char* const RecordHelp =
-    "usage: lockbench-report record -n N -o DIR [--lockbench PATH]...\n"
+    "usage: lockbench-report record [--wait-quiet SECONDS] -n N -o DIR [--lockbench PATH]...\n"
     "       lockbench-report record --until-decided [--max-runs N] [--max-time MINUTES]\n"
     "              [--fail-above PCT] [--profile DIR] -o DIR --lockbench PATH --lockbench PATH...\n"
     "Runs lockbench N times and keeps in DIR (created, or an empty directory):\n"
@@ -51,7 +51,11 @@ const char* const RecordHelp =
     "run. Every file is created new: DIR must be new or empty, and a file or link that\n"
     "appears in it while recording stops the recording rather than be written through.\n"
     "The lockbench run is the one beside lockbench-report, or PATH. Progress goes to\n"
-    "standard error. Exit status: 0 when every run was good; 1 when a run of lockbench\n"
+    "standard error, with the time left at the pace so far after each run. Before the\n"
+    "first run record looks at the machine for a second: when others took more than 5 %\n"
+    "it says so and waits up to --wait-quiet SECONDS (default 120; 0 starts at once\n"
+    "without looking) for a quiet second, then records anyway, saying so.\n"
+    "Exit status: 0 when every run was good; 1 when a run of lockbench\n"
     "failed (the recording stops; what was written is kept); 2 on bad usage, when\n"
     "lockbench cannot be started or a file cannot be made; 130 when interrupted\n"
     "(Ctrl-C, SIGINT, SIGTERM or SIGHUP: passed on to lockbench, which a second request,\n"
