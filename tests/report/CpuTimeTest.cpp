@@ -146,7 +146,7 @@ TEST_F(CpuRecording, CompareJudgesProcessorTimeToo) {
     mkdir((Directory + "/" + Side).c_str(), 0755);
     for (int Run = 0; Run < 5; ++Run) {
       const std::string Name = std::string(Side) + "/run-" + std::to_string(Run + 1);
-      WriteFile(Name + ".txt", ScaledReport(1, Run));
+      WriteFile(Name + ".txt", ScaledReport(1, Run + (Side[0] == 'b' ? 5 : 0)));
       CpuReadings Readings;
       // B keeps twice the processors busy for as long.
       const double Scale = (Side[0] == 'b' ? 2 : 1) * (1 + 0.01 * Run);

@@ -58,7 +58,7 @@ TEST_F(HtmlPage, HeatMapShadesByRatio) {
   EXPECT_NE(Html.find("<td style=\"background: hsl(215, 75%, 62%)\">0.250</td>"), std::string::npos)
       << Html;
   const ProgramResult Same = Tool({"html", "-o", Directory + "/same.html", "--compare",
-                                   Recording("c", 1.0, 1), Recording("d", 1.0, 1)});
+                                   Recording("c", 1.0, 1), Recording("d", 1.0, 1, 5)});
   ASSERT_EQ(Same.ExitStatus, 0) << Same.Stderr;
   EXPECT_NE(ReadBack("same.html").find("<td style=\"background: hsl(0, 75%, 97%)\">1.000</td>"),
             std::string::npos);

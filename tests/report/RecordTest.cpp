@@ -42,7 +42,7 @@ class RegressionGate : public Samples, public testing::WithParamInterface<GateCa
 TEST_P(RegressionGate, ExitStatusFollowsTheOverallTest) {
   const GateCase& Case = GetParam();
   const ProgramResult Result = Tool({"compare", "--fail-above", Case.Limit, Recording("a", 1.0, 5),
-                                     Recording("b", Case.Factor, 5)});
+                                     Recording("b", Case.Factor, 5, 5)});
   EXPECT_EQ(Result.ExitStatus, Case.ExitStatus) << Result.Stderr;
   EXPECT_NE(Result.Stdout.find("\noverall, every cell weighted by how steady it is: "),
             std::string::npos)
@@ -79,7 +79,7 @@ TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
 // Four runs a side support an overall verdict, and rows and cells only once
 // it has one: without it the output says how many runs to add.
 TEST_F(Samples, CompareSaysWhatTheRunsAreTooFewFor) {
-  const ProgramResult Same = Tool({"compare", Recording("a", 1.0, 4), Recording("b", 1.0, 4)});
+  const ProgramResult Same = Tool({"compare", Recording("a", 1.0, 4), Recording("b", 1.0, 4, 5)});
   ASSERT_EQ(Same.ExitStatus, 0) << Same.Stderr;
   EXPECT_NE(Same.Stdout.find("Too few runs for verdicts on rows and cells without an overall "
                              "one: they need 5 runs a side; A has 4, B 4 (add 1 to the smaller "
@@ -424,6 +424,54 @@ TEST_F(Recorder, CompetingLoadMarksTheRunDisturbed) {
   EXPECT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   EXPECT_NE(Result.Stderr.find("run 1 of 1 was disturbed"), std::string::npos) << Result.Stderr;
   EXPECT_NE(Read("runs.txt").find(": disturbed"), std::string::npos) << Read("runs.txt");
+}
+
+} // namespace
+
+namespace {
+
+// A run counted twice, or one side's run counted as the other's, by a copy
+// under another name, through standard input, or as a noise profile: each
+// refused, naming both files, whatever the names.
+TEST_F(Samples, ACopiedRunIsRefusedWhereverItIsNamed) {
+  const std::string A = Recording("a", 1.0, 5), B = Recording("b", 1.5, 5, 5);
+  const std::string Copy = WriteFile("copy.txt", ReadBack("b/run-2.txt"));
+  const std::string CopyOfA = WriteFile("copy-of-a.txt", ReadBack("a/run-5.txt"));
+  // One machine for the sides and the profile, so that only the copy is at fault.
+  const std::string Machine = "cpu: Example\nlogical_cpus: 2\ncpus_allowed: 0-1\n";
+  mkdir((Directory + "/p").c_str(), 0755);
+  for (const char* Side : {"a", "b", "p"})
+    WriteFile(std::string(Side) + "/machine.txt", Machine);
+  for (int Run = 1; Run <= 3; ++Run)
+    WriteFile("p/run-" + std::to_string(Run) + ".txt", ScaledReport(1.0, 10 + Run));
+  WriteFile("p/run-4.txt", ReadBack("a/run-3.txt"));
+  std::vector<std::string> SideA = {"compare", "--fail-above", "5"};
+  for (int Run = 1; Run <= 4; ++Run)
+    SideA.insert(SideA.end(), {"-a", A + "/run-" + std::to_string(Run) + ".txt"});
+  std::vector<std::string> Gate = SideA;
+  Gate.insert(Gate.end(), {"-a", Copy, "-b", B});
+  struct {
+    std::vector<std::string> Arguments;
+    std::string StandardInput, Names;
+  } const Cases[] = {
+      {Gate, "", Copy + " and " + B + "/run-2.txt"},
+      {{"summary", A, CopyOfA}, "", A + "/run-5.txt and " + CopyOfA},
+      {{"summary", B, "-"}, Copy, "<stdin>"},
+      {{"compare", "--profile", Directory + "/p", A, B}, "", Directory + "/p/run-4.txt and "},
+  };
+  for (const auto& Case : Cases) {
+    const ProgramResult Result = Tool(Case.Arguments, Case.StandardInput);
+    EXPECT_EQ(Result.ExitStatus, 2) << Case.Arguments[0] << ": " << Result.Stderr;
+    EXPECT_EQ(Result.Stdout, "");
+    EXPECT_NE(Result.Stderr.find("hold the same report, figure for figure"), std::string::npos)
+        << Result.Stderr;
+    EXPECT_NE(Result.Stderr.find(Case.Names), std::string::npos) << Result.Stderr;
+  }
+  // The same runs, none copied, are read.
+  EXPECT_EQ(Tool({"compare", "--profile", Directory + "/p", B, A}).ExitStatus, 2);
+  WriteFile("p/run-4.txt", ScaledReport(1.0, 14));
+  const ProgramResult Read = Tool({"compare", "--profile", Directory + "/p", A, B});
+  EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;
 }
 
 } // namespace

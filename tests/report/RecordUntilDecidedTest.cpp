@@ -17,18 +17,21 @@ namespace {
 
 class UntilDecided : public ReportTool {
 protected:
-  // A stand-in for lockbench whose n-th run writes the n-th of five
+  // A stand-in for lockbench whose n-th run writes the n-th of twenty
   // reports of the real schedule, every cell Factor times the base, each
   // run jittered by up to 1 %.
-  std::string StandIn(const std::string& Name, double Factor) {
+  // FirstRun: where in ScaledReport's runs it starts, so that two stand-ins
+  // of one Factor write different reports, as two programs' runs are.
+  std::string StandIn(const std::string& Name, double Factor, int FirstRun = 0) {
     const std::string Folder = Directory + "/" + Name + ".reports";
     mkdir(Folder.c_str(), 0755);
-    for (int Run = 0; Run < 5; ++Run)
-      WriteFile(Name + ".reports/" + std::to_string(Run) + ".txt", ScaledReport(Factor, Run));
+    for (int Run = 0; Run < 20; ++Run)
+      WriteFile(Name + ".reports/" + std::to_string(Run) + ".txt",
+                ScaledReport(Factor, FirstRun + Run));
     const std::string Path =
         WriteFile(Name, "#!/bin/sh\ncd '" + Folder +
                             "' || exit 9\nn=$(cat count 2>/dev/null || echo 0)\necho $((n + 1)) "
-                            ">count\ncat $((n % 5)).txt\n");
+                            ">count\ncat $((n % 20)).txt\n");
     chmod(Path.c_str(), 0755);
     return Path;
   }
@@ -78,7 +81,7 @@ TEST_F(UntilDecided, ClearDifferenceStopsAtTheFirstLook) {
 
 // The gate's limit decides either way: B inside it passes at the first look.
 TEST_F(UntilDecided, GateLimitDecidesAPass) {
-  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1);
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1, 20);
   const ProgramResult Result = Record({"--fail-above", "10", "--lockbench", A, "--lockbench", B});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   EXPECT_TRUE(Holds(Result.Stderr, "decided, not slower by more than 10 %")) << Result.Stderr;
@@ -89,7 +92,7 @@ TEST_F(UntilDecided, GateLimitDecidesAPass) {
 // One program against a copy of itself cannot be decided: the recording
 // runs to its cap and says so, and compare says the same of it.
 TEST_F(UntilDecided, SameProgramReachesTheCap) {
-  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1);
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1, 20);
   const ProgramResult Result = Record({"--max-runs", "6", "--lockbench", A, "--lockbench", B});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   EXPECT_TRUE(Holds(Result.Stderr, "not decided by the cap, 6 runs of each program"))
@@ -104,7 +107,7 @@ TEST_F(UntilDecided, SameProgramReachesTheCap) {
 // machine is kept in the rule and used by compare without being named again.
 TEST_F(UntilDecided, ProfileOfAnotherMachineIsRefused) {
   const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1.5);
-  const std::string Profile = StandIn("lockbench-profile", 1);
+  const std::string Profile = StandIn("lockbench-profile", 1, 40);
   ProgramOptions Options;
   Options.Arguments = {"record", "--wait-quiet",         "0",           "-n",   "3",
                        "-o",     Directory + "/profile", "--lockbench", Profile};

@@ -23,7 +23,8 @@ inline std::string ReportText(int Row, int Measurements, const std::string& Line
 inline const std::string CompleteReport = ReportText(ScheduleRows, 0);
 
 // Every run of a recording: the cells of ReportText times ten, times Factor,
-// with a run-to-run jitter of up to 1 %.
+// with a run-to-run jitter of up to 1 %, each five runs 0.01 % apart, so that
+// no two runs hold the same report.
 inline const double Jitter[] = {1.0, 1.01, 0.99, 1.005, 0.995};
 
 inline std::string ScaledReport(double Factor, int Run, int Rows = ScheduleRows) {
@@ -32,8 +33,8 @@ inline std::string ScaledReport(double Factor, int Run, int Rows = ScheduleRows)
     Text += "BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\n";
     for (int NumThread = 1; NumThread <= 8; ++NumThread)
       Text += "NumThread=" + std::to_string(NumThread) + "\tElapsed\t" +
-              std::to_string(
-                  std::lround(10 * (100 * (Row + 1) + NumThread) * Factor * Jitter[Run % 5])) +
+              std::to_string(std::lround(10 * (100 * (Row + 1) + NumThread) * Factor *
+                                         Jitter[Run % 5] * (1 + 0.0001 * (Run / 5)))) +
               "\tmsec\n";
   }
   return Text;

@@ -14,8 +14,8 @@ class ShakySample : public Samples {
 protected:
   // Four runs: run-2 disturbed, run-3 cut short at BufferSize 512 with 3
   // workers, run-4 left out by record.
-  std::string Shaky(const std::string& Name) {
-    const std::string Path = Recording(Name, 1.0, 2);
+  std::string Shaky(const std::string& Name, int FirstRun) {
+    const std::string Path = Recording(Name, 1.0, 2, FirstRun);
     WriteFile(Name + "/run-3.txt", ReportText(1, 2) + "Thread #1 creation failed\n");
     WriteFile(Name + "/run-4.txt", ReportText(1, 0));
     WriteFile(Name + "/runs.txt",
@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(ShakySample, EveryViewTellsTheRunsToWeighWithCare) {
-  const std::string A = Shaky("a"), B = Shaky("b");
+  const std::string A = Shaky("a", 0), B = Shaky("b", 5);
   const std::string Page = Directory + "/page.html";
   struct View {
     std::vector<std::string> Arguments;

@@ -51,11 +51,14 @@ protected:
 // Recordings made of ScaledReport runs, as "record" leaves them.
 class Samples : public ReportTool {
 protected:
-  std::string Recording(const std::string& Name, double Factor, int Runs) {
+  // FirstRun: where in ScaledReport's runs it starts; a second recording of
+  // the same Factor starts elsewhere, since no two runs hold the same report.
+  std::string Recording(const std::string& Name, double Factor, int Runs, int FirstRun = 0) {
     const std::string Path = Directory + "/" + Name;
     mkdir(Path.c_str(), 0755);
     for (int Run = 0; Run < Runs; ++Run)
-      WriteFile(Name + "/run-" + std::to_string(Run + 1) + ".txt", ScaledReport(Factor, Run));
+      WriteFile(Name + "/run-" + std::to_string(Run + 1) + ".txt",
+                ScaledReport(Factor, FirstRun + Run));
     WriteFile(Name + "/machine.txt", "cpu: Example " + Name + "\nlogical_cpus: 2\n");
     return Path;
   }

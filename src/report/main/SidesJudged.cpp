@@ -31,6 +31,12 @@ bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Side
     Complain("--profile: " + Why);
     return false;
   }
+  // Weights taken from the sides' own runs would move with the labels, and
+  // the test would no longer be exact.
+  if (SharesRun(Runs, Sides, &Why)) {
+    Complain("--profile: " + Why + "; a noise profile must be runs apart from those compared");
+    return false;
+  }
   const ProfileFit Fit = CheckProfile(Runs, Sides);
   if (!Fit.Refusal.empty()) {
     Complain("--profile: " + Fit.Refusal);

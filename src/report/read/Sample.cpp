@@ -483,6 +483,48 @@ bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
   return true;
 }
 
+namespace {
+
+// Whole reports of a test build's tiny schedule, a few milliseconds in all,
+// can repeat figure for figure; a run whose one-thread cells took a
+// millisecond or more cannot.
+bool SameReport(const Report& First, const Report& Second) {
+  // Whole runs: a cut one is compared only where a side has no whole run.
+  if (!First.Complete || !Second.Complete || First.Rows.size() != Second.Rows.size())
+    return false;
+  const std::optional<double> Uncontended = UncontendedMedian(&First, 1);
+  if (!Uncontended || *Uncontended < 1)
+    return false;
+  for (std::size_t Row = 0; Row < First.Rows.size(); ++Row)
+    if (First.Rows[Row].Elapsed != Second.Rows[Row].Elapsed)
+      return false;
+  return true;
+}
+
+// A run as a message names it: its path, or standard input.
+std::string RunShown(const Sample& Side, std::size_t Run) {
+  return Side.RunPaths[Run] == "-" ? "<stdin>" : Printable(Side.RunPaths[Run]);
+}
+
+std::string SameReportWhy(const std::string& First, const std::string& Second) {
+  return First + " and " + Second +
+         " hold the same report, figure for figure: no two runs do, so one is a copy of the "
+         "other; name each run once";
+}
+
+} // namespace
+
+bool SharesRun(const Sample& Profile, const std::vector<const Sample*>& Sides, std::string* Why) {
+  for (std::size_t Run = 0; Run < Profile.Runs.size(); ++Run)
+    for (const Sample* Side : Sides)
+      for (std::size_t Other = 0; Other < Side->Runs.size(); ++Other)
+        if (SameReport(Profile.Runs[Run], Side->Runs[Other])) {
+          *Why = SameReportWhy(RunShown(Profile, Run), RunShown(*Side, Other));
+          return true;
+        }
+  return false;
+}
+
 bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why) {
   std::vector<const std::string*> Paths;
   for (const Sample* Side : Samples)
@@ -498,6 +540,18 @@ bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why) {
         return true;
       }
     }
+  std::vector<std::pair<const Sample*, std::size_t>> Runs;
+  for (const Sample* Side : Samples)
+    for (std::size_t Run = 0; Run < Side->Runs.size(); ++Run)
+      Runs.emplace_back(Side, Run);
+  for (std::size_t First = 0; First < Runs.size(); ++First)
+    for (std::size_t Second = First + 1; Second < Runs.size(); ++Second)
+      if (SameReport(Runs[First].first->Runs[Runs[First].second],
+                     Runs[Second].first->Runs[Runs[Second].second])) {
+        *Why = SameReportWhy(RunShown(*Runs[First].first, Runs[First].second),
+                             RunShown(*Runs[Second].first, Runs[Second].second));
+        return true;
+      }
   return false;
 }
 

@@ -84,10 +84,16 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result);
 // ("-" as opened): as ReadSample reads standard input, errors said alike.
 bool SampleOfBytes(const std::string& Bytes, const std::string& Path, Sample* Result);
 
-// Whether some run file is read twice among Samples (named twice, through a
-// link, or on both sides of a comparison): it would count as two runs. Why
-// names both.
+// Whether some run is read twice among Samples: one file named twice, through
+// a link, or on both sides of a comparison, or two files holding the same
+// report figure for figure (a copy, or standard input fed a file also named),
+// which two runs of lockbench's own schedule or the trial's never do. It would
+// count as two runs, or a run of one side as the other's. Why names both.
 bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why);
+
+// Whether a run of Profile is also a run of one of Sides, by content: a noise
+// profile must be runs apart from those it weighs. Why names both.
+bool SharesRun(const Sample& Profile, const std::vector<const Sample*>& Sides, std::string* Why);
 
 // The value of the machine fact Key in Side's machine.txt; null when it has none.
 const std::string* FindFact(const Sample& Side, const std::string& Key);
