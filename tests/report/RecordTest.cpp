@@ -475,3 +475,61 @@ TEST_F(Samples, ACopiedRunIsRefusedWhereverItIsNamed) {
 }
 
 } // namespace
+
+namespace {
+
+// An output named like one of the runs read would replace that report with
+// its own chart or page: refused, the report untouched.
+TEST_F(Samples, AnOutputThatIsAnInputIsRefused) {
+  const std::string A = WriteFile("a.svg", ScaledReport(1.0, 0));
+  const std::string B = WriteFile("b.html", ScaledReport(1.5, 1));
+  const std::string Other = WriteFile("c.txt", ScaledReport(1.2, 2));
+  const std::vector<std::string> Cases[] = {
+      {"chart", A, "-o", A},
+      {"compare", "-o", A, A, Other},
+      {"html", "-o", B, "--compare", Other, B},
+      {"html", "-o", B, B},
+  };
+  for (const auto& Arguments : Cases) {
+    const ProgramResult Result = Tool(Arguments);
+    EXPECT_EQ(Result.ExitStatus, 2) << Arguments[0] << ": " << Result.Stderr;
+    EXPECT_NE(Result.Stderr.find("is also read as a run: write the output elsewhere"),
+              std::string::npos)
+        << Result.Stderr;
+  }
+  EXPECT_EQ(ReadBack("a.svg"), ScaledReport(1.0, 0));
+  EXPECT_EQ(ReadBack("b.html"), ScaledReport(1.5, 1));
+}
+
+// The gate gives one answer for two programs: on a recording of three it
+// would judge the second alone and pass a slower third unseen.
+TEST_F(Samples, TheGateOnThreeProgramsAsksForThePair) {
+  const std::string Recorded = Directory + "/rec";
+  mkdir(Recorded.c_str(), 0755);
+  const double Factors[] = {1.0, 1.0, 1.5};
+  std::string Notes, Machine = "cpu: Example\n";
+  for (int Program = 0; Program < 3; ++Program) {
+    const std::string Folder = std::to_string(Program + 1) + "-p" + std::to_string(Program + 1);
+    mkdir((Recorded + "/" + Folder).c_str(), 0755);
+    Machine += "program_" + std::to_string(Program + 1) + "_folder: " + Folder + "\n";
+    for (int Run = 0; Run < 5; ++Run) {
+      const std::string Name = Folder + "/run-" + std::to_string(Run + 1) + ".txt";
+      WriteFile("rec/" + Name, ScaledReport(Factors[Program], 5 * Program + Run));
+      Notes += Name + ": good: exit status 0, complete report\n";
+    }
+  }
+  WriteFile("rec/runs.txt", Notes);
+  WriteFile("rec/machine.txt", Machine);
+  const ProgramResult Gate = Tool({"compare", "--fail-above", "5", Recorded});
+  EXPECT_EQ(Gate.ExitStatus, 2) << Gate.Stderr;
+  EXPECT_NE(Gate.Stderr.find("holds 3 programs, and the gate judges one program against another: "
+                             "name the two, such as " +
+                             Recorded + "/1-p1 " + Recorded + "/2-p2"),
+            std::string::npos)
+      << Gate.Stderr;
+  // Named, the pair with the slower third is judged as any two samples are.
+  EXPECT_EQ(
+      Tool({"compare", "--fail-above", "5", Recorded + "/1-p1", Recorded + "/3-p3"}).ExitStatus, 1);
+}
+
+} // namespace

@@ -128,10 +128,12 @@ const Command Commands[] = {
      "could have shown it and did not; 3 when they cannot judge (too few runs, as\n"
      "above; a side without a whole run; no cell held by both sides), with one line\n"
      "on standard error saying why. Runs cut short are left out when both sides have\n"
-     "whole runs, and standard error names them.\n"
+     "whole runs, and standard error names them. On a recording of three programs or\n"
+     "more the gate is refused (status 2): name the two to judge.\n"
      "-o OUT.svg|OUT.png: also draws, with gnuplot, the cells' ratios as a heat map: blue\n"
      "where B took less time, red where it took more, white at 1, full at half and twice;\n"
-     "each ratio written in its cell, ^ marking a slower verdict and v a faster one. (The\n"
+     "each ratio written in its cell, ^ marking a slower verdict and v a faster one; an\n"
+     "output that is one of the reports read is refused. (The\n"
      "page of html --compare has the ratios against thread count, with intervals.)\n"
      "--profile DIR: weighs the cells by a noise profile, a recording of one build on this\n"
      "machine made beforehand (3 whole runs or more): weights the runs compared never\n"
@@ -209,6 +211,22 @@ int WriteOutput(const std::string& Text) {
   return Success;
 }
 
+// Whether Output is a file already read as a run of Samples: writing it would
+// replace a report with its own chart or page.
+bool OutputIsAnInput(const std::string& Output, const std::vector<const Sample*>& Samples) {
+  for (const Sample* Side : Samples)
+    for (const std::string& Path : Side->RunPaths) {
+      std::error_code Error;
+      if (Path != "-" && std::filesystem::equivalent(Output, Path, Error)) {
+        std::fprintf(stderr,
+                     "lockbench-report: %s is also read as a run: write the output elsewhere\n",
+                     Printable(Output).c_str());
+        return true;
+      }
+    }
+  return false;
+}
+
 // Draws a chart; the exit status.
 int Draw(const std::string& Script, const std::string& Output) {
   std::string Problem;
@@ -237,9 +255,11 @@ bool ParsePercent(const std::string& Text, double* Value) {
 }
 
 // The two sides of a comparison, read and checked to be of one schedule.
-// WithoutRuns, where given, is set when a side failed for want of any run.
+// WithoutRuns, where given, is set when a side failed for want of any run;
+// Count, to the number of programs in a recording named alone.
 bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
-               Sample* SampleA, Sample* SampleB, bool* WithoutRuns = nullptr) {
+               Sample* SampleA, Sample* SampleB, bool* WithoutRuns = nullptr,
+               std::size_t* Count = nullptr) {
   Sample& A = *SampleA;
   Sample& B = *SampleB;
   if (SideB.empty()) {
@@ -255,6 +275,8 @@ bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::str
                    Printable(SideA[0]).c_str());
       return false;
     }
+    if (Count != nullptr)
+      *Count = Programs.size();
     A = std::move(Programs[0]);
     B = std::move(Programs[1]);
   } else if (!ReadSample(SideA, &A) || !ReadSample(SideB, &B)) {
@@ -275,7 +297,8 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
   Sample A, B;
   Comparison Result;
   bool WithoutRuns = false;
-  if (!ReadSides(SideA, SideB, &A, &B, &WithoutRuns)) {
+  std::size_t Programs = 2;
+  if (!ReadSides(SideA, SideB, &A, &B, &WithoutRuns, &Programs)) {
     // A recording stopped before its first good run of a side: the gate's
     // "cannot judge", not bad input.
     if (!FailAbove || !WithoutRuns)
@@ -284,6 +307,18 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
                          "side has no run to judge\n");
     return CannotJudge;
   }
+  // The gate's one answer would speak for the second program alone, and a
+  // third that is slower would pass unseen.
+  if (FailAbove && Programs > 2) {
+    std::fprintf(stderr,
+                 "lockbench-report: compare --fail-above: %s holds %zu programs, and the gate "
+                 "judges one program against another: name the two, such as %s %s\n",
+                 Printable(SideA[0]).c_str(), Programs, Printable(A.Name).c_str(),
+                 Printable(B.Name).c_str());
+    return Failure;
+  }
+  if (!Output.empty() && OutputIsAnInput(Output, {&A, &B}))
+    return Failure;
   if (!JudgeRecorded(A, B, Profile, &Result))
     return Failure;
   // The table is written even when the chart then fails: that failure is
@@ -399,6 +434,8 @@ int WriteHtml(const Sample* A, const Sample* B, const std::string& Output,
   int Status = Success;
   const std::string Terminal = "svg size 900,560 background '#ffffff'";
   std::optional<Comparison> Result;
+  if (OutputIsAnInput(Output, {A, B == nullptr ? A : B}))
+    return Failure;
   if (B != nullptr && !JudgeRecorded(*A, *B, Profile, &Result.emplace()))
     return Failure;
   const std::string Chart =
@@ -548,6 +585,8 @@ int RunView(const std::string& Name, Options Given) {
     return WriteOutput(MarkdownSummary(Runs));
   if (Name == "html")
     return WriteHtml(&Runs, nullptr, Given.Output, "");
+  if (Name == "chart" && OutputIsAnInput(Given.Output, {&Runs}))
+    return Failure;
   NoteIncomplete(Runs);
   if (Name == "csv")
     return WriteOutput(FormatCsv(Runs));
