@@ -166,4 +166,38 @@ TEST_F(CpuRecording, CompareJudgesProcessorTimeToo) {
       << Markdown.Stdout;
 }
 
+// cpu_time in Google Benchmark's JSON is processor time only where record
+// took it for every measurement; one run without it makes every entry repeat
+// real_time, never a mix of the two, and the context says which.
+TEST_F(CpuRecording, JsonNeverMixesElapsedIntoProcessorTime) {
+  mkdir((Directory + "/a").c_str(), 0755);
+  for (int Run = 0; Run < 2; ++Run) {
+    const std::string Name = "a/run-" + std::to_string(Run + 1);
+    WriteFile(Name + ".txt", ScaledReport(1, Run));
+    CpuReadings Readings;
+    for (int Line = 0; Line < ScheduleRows * 9; ++Line)
+      Readings.ByLine.push_back(0.5 * Line);
+    WriteFile(Name + ".cpu", FormatCpuFile(Readings));
+  }
+  const auto Entries = [this](int* Differ, int* Same, std::string* Said) {
+    const ProgramResult Written = Tool({"json", Directory + "/a"});
+    ASSERT_EQ(Written.ExitStatus, 0) << Written.Stderr;
+    const nlohmann::json Read = nlohmann::json::parse(Written.Stdout);
+    *Differ = *Same = 0;
+    for (const auto& Entry : Read["benchmarks"])
+      ++(Entry["cpu_time"] == Entry["real_time"] ? *Same : *Differ);
+    *Said = Read["context"]["lockbench_cpu_time"].get<std::string>();
+  };
+  int Differ = 0, Same = 0;
+  std::string Said;
+  Entries(&Differ, &Same, &Said);
+  EXPECT_EQ(Same, 0);
+  EXPECT_EQ(Differ, 72 * 2 + 72 * 4); // two repetitions and four aggregates a cell
+  EXPECT_EQ(Said, "processor time of each measurement, taken by record");
+  WriteFile("a/run-2.cpu", "lockbench cpu 1\nmissing: no /proc here\n");
+  Entries(&Differ, &Same, &Said);
+  EXPECT_EQ(Differ, 0);
+  EXPECT_EQ(Said, "real_time repeated: record took no processor time for some measurement");
+}
+
 } // namespace

@@ -62,6 +62,17 @@ TEST_F(Samples, MarkdownSummaryOfARecording) {
   EXPECT_EQ(Found[1][2].rfind("| 256 | 1010 | 1020 |", 0), 0u) << Found[1][2];
 }
 
+// A name or fact that spells an entity is shown as written, not as the
+// character the entity stands for.
+TEST_F(Samples, MarkdownShowsEntitiesAsWritten) {
+  const std::string Path = Recording("a&amp;b", 1.0, 3);
+  WriteFile("a&amp;b/machine.txt", "cpu: x &#60; y\nlogical_cpus: 2\n");
+  const ProgramResult Result = Tool({"markdown", Path});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_NE(Result.Stdout.find("a\\&amp;b (3 runs)"), std::string::npos) << Result.Stdout;
+  EXPECT_NE(Result.Stdout.find("| `cpu` | x \\&#60; y |\n"), std::string::npos) << Result.Stdout;
+}
+
 TEST_F(Samples, MarkdownComparisonCarriesTheVerdicts) {
   const ProgramResult Result =
       Tool({"markdown", "--compare", Recording("a", 1.0, 7), Recording("b", 1.5, 7)});

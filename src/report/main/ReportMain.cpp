@@ -166,8 +166,10 @@ const Command Commands[] = {
      "only by a whole page.\n"},
     {"json", "usage: lockbench-report json [SAMPLE]\n"
              "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
-             "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time (cpu_time\n"
-             "repeats it: lockbench measures elapsed time only). Several runs are repetitions,\n"
+             "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time; cpu_time\n"
+             "is the processor time record took where it took it for every measurement, and\n"
+             "otherwise repeats real_time throughout (the context's lockbench_cpu_time says\n"
+             "which). Several runs are repetitions,\n"
              "followed by mean, median, stddev and cv aggregates. The context holds the machine's\n"
              "facts from a recording. Compare two such files with Google Benchmark's tools:\n"
              "  compare.py benchmarks A.json B.json   (Debian: libbenchmark-tools)\n"

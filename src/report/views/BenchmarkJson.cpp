@@ -174,7 +174,23 @@ void AddAggregates(Json* Benchmarks, const Json& Cell, const std::vector<double>
 
 } // namespace
 
+namespace {
+
+// Whether record took the processor time of every cell every run holds: only
+// then is cpu_time processor time throughout, never elapsed time in places.
+bool CpuEverywhere(const Sample& Runs) {
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
+    for (std::size_t Row = 0; Row < Runs.Runs[Run].Rows.size(); ++Row)
+      for (std::size_t Cell = 0; Cell < Runs.Runs[Run].Rows[Row].Elapsed.size(); ++Cell)
+        if (!CellCpuMilliseconds(Runs, Run, Row, static_cast<int>(Cell + 1)))
+          return false;
+  return !Runs.Runs.empty();
+}
+
+} // namespace
+
 std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersion) {
+  const bool Cpu = CpuEverywhere(Runs);
   Json Benchmarks = Json::array();
   int Instance = 0;
   for (std::size_t Row = 0; Row < RowCount(Runs) && Row < ScheduleRows; ++Row) {
@@ -183,23 +199,22 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
       if (Values.empty())
         continue;
       // The processor time of the runs that hold the cell, in their order.
-      std::vector<std::optional<double>> Cpu;
-      for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
+      std::vector<std::optional<double>> CellCpu;
+      for (std::size_t Run = 0; Run < Runs.Runs.size() && Cpu; ++Run) {
         const std::vector<ReportRow>& Held = Runs.Runs[Run].Rows;
         if (Row < Held.size() && static_cast<std::size_t>(NumThread) <= Held[Row].Elapsed.size())
-          Cpu.push_back(CellCpuMilliseconds(Runs, Run, Row, NumThread));
+          CellCpu.push_back(CellCpuMilliseconds(Runs, Run, Row, NumThread));
       }
       std::vector<double> EveryCpu;
-      for (const std::optional<double>& Used : Cpu)
-        if (Used)
-          EveryCpu.push_back(*Used);
+      for (const std::optional<double>& Used : CellCpu)
+        EveryCpu.push_back(*Used);
       const std::string Name = "lockbench/BufferSize:" + std::to_string(ScheduleBufferSizes[Row]) +
                                "/threads:" + std::to_string(NumThread);
       Json Cell = Entry(Name, Instance++, NumThread, Values.size());
       for (std::size_t Repetition = 0; Repetition < Values.size(); ++Repetition) {
         Cell["repetition_index"] = Repetition;
         SetTime(&Cell, 1, Values[Repetition],
-                Repetition < Cpu.size() ? Cpu[Repetition] : std::nullopt);
+                Repetition < CellCpu.size() ? CellCpu[Repetition] : std::nullopt);
         Benchmarks.push_back(Cell);
       }
       if (Values.size() > 1)
@@ -208,6 +223,9 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
   }
   Json Document;
   Document["context"] = Context(Runs, ToolVersion);
+  Document["context"]["lockbench_cpu_time"] =
+      Cpu ? "processor time of each measurement, taken by record"
+          : "real_time repeated: record took no processor time for some measurement";
   Document["benchmarks"] = Benchmarks;
   // A file name need not be UTF-8; JSON text must be.
   return Document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -14,12 +14,13 @@
 namespace {
 
 // Text inside a table cell: a '|' would end the cell, a '\' or '`' or '*'
-// change what follows.
+// change what follows, and an '&' start an entity (&amp; shown as &), so that
+// a reader would see another name than the file's.
 std::string Escaped(const std::string& Text) {
   std::string Safe;
   for (const char Character : Text) {
     if (Character == '|' || Character == '\\' || Character == '`' || Character == '*' ||
-        Character == '_' || Character == '<' || Character == '[')
+        Character == '_' || Character == '<' || Character == '[' || Character == '&')
       Safe += '\\';
     Safe += Character;
   }
