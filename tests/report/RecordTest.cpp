@@ -246,6 +246,24 @@ protected:
   }
 };
 
+// A program rebuilt during a recording (here, one that changes its own file
+// as it runs) stops the recording before its next run, the runs made kept.
+TEST_F(Recorder, AProgramReplacedDuringTheRecordingStopsIt) {
+  std::string Report;
+  for (const std::string& Line : SplitLines(ScaledReport(1.0, 0)))
+    Report += Line + "\\n";
+  const std::string Program = FakeLockbench(Report, "echo '# rebuilt' >>\"$0\"");
+  const ProgramResult Result = Record(Program, "3");
+  EXPECT_EQ(Result.ExitStatus, 2) << Result.Stderr;
+  EXPECT_NE(Result.Stderr.find(Program + " is not the program the recording began with (SHA-256 "),
+            std::string::npos)
+      << Result.Stderr;
+  EXPECT_NE(Result.Stderr.find("the recording stops, 1 finished run kept"), std::string::npos)
+      << Result.Stderr;
+  EXPECT_EQ(SplitLines(Read("run-1.txt")).size(), 81u);
+  EXPECT_EQ(access((Directory + "/rec/run-2.txt").c_str(), F_OK), -1);
+}
+
 TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
   const ProgramResult Result = Record(LOCKBENCH_TINY_PROGRAM, "3");
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;

@@ -57,7 +57,9 @@ const char* const RecordHelp =
     "without looking) for a quiet second, then records anyway, saying so.\n"
     "Exit status: 0 when every run was good; 1 when a run of lockbench\n"
     "failed (the recording stops; what was written is kept); 2 on bad usage, when\n"
-    "lockbench cannot be started or a file cannot be made; 130 when interrupted\n"
+    "lockbench cannot be started or a file cannot be made, or when a program is no\n"
+    "longer the file the recording began with (checked by SHA-256 before every run: a\n"
+    "rebuild meanwhile stops the recording, the runs made kept); 130 when interrupted\n"
     "(Ctrl-C, SIGINT, SIGTERM or SIGHUP: passed on to lockbench, which a second request,\n"
     "or 5 seconds, ends for good; the finished runs are kept, the stopped one is marked).\n"
     "--until-decided (two programs or more): rounds go on until every program's comparison\n"
@@ -476,7 +478,30 @@ struct Recording {
   // itself for a lone program), held while recording.
   HeldDirectory* Top = nullptr;
   std::vector<HeldDirectory*> Folders;
+  // Each program's SHA-256 when the recording began.
+  std::vector<std::string> Digests;
 };
+
+// The SHA-256 of the program at Path, or why it cannot be read, as its facts say.
+std::string Digest(const std::string& Path) {
+  for (const auto& [Key, Value] : ProgramFacts(Path, "p"))
+    if (Key == "p_sha256")
+      return Value;
+  return "";
+}
+
+// Whether Program is still the file the recording began with: a rebuild
+// during a recording would file a new build's runs under the old one's name.
+bool SameProgram(const Recording& Being, std::size_t Program) {
+  const std::string Now = Digest(Being.Made.Programs[Program]);
+  if (Now == Being.Digests[Program])
+    return true;
+  Say(Printable(Being.Made.Programs[Program]) +
+      " is not the program the recording began with (SHA-256 " + Being.Digests[Program] + ", now " +
+      Printable(Now) + "): a rebuild would mix two builds' runs; the recording stops, " +
+      Plural(Being.Seen.Done, "finished run") + " kept in " + Printable(Being.Made.Directory));
+  return false;
+}
 
 // The directory, new or empty and never a link, with a folder per program,
 // all held.
@@ -606,7 +631,7 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
   }
   std::string Reason;
   const auto Start = std::chrono::steady_clock::now();
-  if (!FoldersInPlace(*Being, Program))
+  if (!FoldersInPlace(*Being, Program) || !SameProgram(*Being, Program))
     return Failure;
   HeldDirectory* Folder = Being->Folders[Program];
   NewFile* Output = CreateNewFileIn(Folder, Place.File, &Reason);
@@ -697,6 +722,8 @@ int WaitForQuiet(const Plan& Made) {
 // machine.txt, written once, and runs.txt, opened for the runs' lines.
 bool StartFiles(Recording* Being) {
   const std::string Directory = Printable(Being->Made.Directory);
+  for (const std::string& Program : Being->Made.Programs)
+    Being->Digests.push_back(Digest(Program));
   std::string Problem;
   NewFile* Machine = CreateNewFileIn(Being->Top, "machine.txt", &Problem);
   if (Machine == nullptr || !WriteNewFile(Machine, MachineFacts(Being->Made), &Problem) ||

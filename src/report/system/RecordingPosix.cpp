@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -208,7 +209,10 @@ MachineTime ReadMachineTime() {
   for (std::string Line; std::getline(Lines, Line);) {
     // Per processor: cpu<N> user nice system idle iowait irq softirq steal ...
     unsigned Number = 0;
-    if (Line.rfind("cpu", 0) != 0 || std::sscanf(Line.c_str(), "cpu%u ", &Number) != 1)
+    // "cpu " with no number is the sum of them all, which %u would read past.
+    if (Line.rfind("cpu", 0) != 0 || Line.size() < 4 ||
+        !std::isdigit(static_cast<unsigned char>(Line[3])) ||
+        std::sscanf(Line.c_str(), "cpu%u ", &Number) != 1)
       continue;
     if (Affinity && (Number >= CPU_SETSIZE || !CPU_ISSET(Number, &Allowed)))
       continue;
