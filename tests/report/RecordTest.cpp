@@ -551,3 +551,29 @@ TEST_F(Samples, TheGateOnThreeProgramsAsksForThePair) {
 }
 
 } // namespace
+
+namespace {
+
+// A recording whose runs.txt is gone has lost which runs record left out: one
+// made by a record that names its own build (and so always wrote runs.txt)
+// is refused rather than have a failed run read as good; an older one, which
+// never had outcomes, is read as before.
+TEST_F(Samples, ARecordingThatLostItsRunsFileIsRefused) {
+  const std::string Lost = Recording("lost", 1.0, 3);
+  WriteFile("lost/machine.txt", "cpu: Example\nreport_build: lockbench-report's own build\n");
+  const ProgramResult Refused = Tool({"summary", Lost});
+  EXPECT_EQ(Refused.ExitStatus, 2);
+  EXPECT_EQ(Refused.Stdout, "");
+  EXPECT_NE(Refused.Stderr.find("runs.txt is missing: record wrote it with this recording"),
+            std::string::npos)
+      << Refused.Stderr;
+  WriteFile("lost/runs.txt", "run-1.txt: good: exit status 0, complete report\n"
+                             "run-2.txt: left out: exit status 1, complete report\n"
+                             "run-3.txt: good: exit status 0, complete report\n");
+  const ProgramResult Read = Tool({"summary", Lost});
+  EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;
+  EXPECT_NE(Read.Stdout.find("(2 runs)"), std::string::npos) << Read.Stdout;
+  EXPECT_EQ(Tool({"summary", Recording("older", 1.0, 3)}).ExitStatus, 0);
+}
+
+} // namespace

@@ -249,8 +249,17 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
     }
   }
   *From = {Resolved.string(), "", std::filesystem::exists(Resolved / "runs.txt", Error)};
-  return Facts(Resolved / "machine.txt", &Result->Machine) &&
-         SideFileLines(Resolved / "runs.txt", &Result->RunNotes);
+  if (!Facts(Resolved / "machine.txt", &Result->Machine))
+    return false;
+  // Every record that names its own build writes runs.txt from the start:
+  // without it, the runs it left out would be read as good.
+  if (!From->KeepsNotes && FindFact(*Result, "report_build") != nullptr) {
+    Complain(Directory, "runs.txt is missing: record wrote it with this recording to say "
+                        "which runs to leave out, and without it a failed run would be read "
+                        "as good; put it back, or name the runs to read one by one");
+    return false;
+  }
+  return SideFileLines(Resolved / "runs.txt", &Result->RunNotes);
 }
 
 // What record noted of how a run ended: "good: ...", "left out: ...", or,

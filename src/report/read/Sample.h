@@ -47,8 +47,10 @@ bool RecordedTogether(const Sample& A, const Sample& B);
 // Below this median of a run's milliseconds with one thread, the run is of a
 // short schedule, not lockbench's own: that does over a billion increments a
 // row, 146 ms on this project's 2-vCPU machine, and lockbench-trial a 125th of
-// that, so either may run seven times faster or slower than here.
-constexpr double ShortSchedule = 20;
+// that, 1.2 ms, so the trial is told apart on machines up to four times
+// slower than that one. The test builds' tiny schedule stays on one side of
+// it even under the sanitizers, which slow it tenfold and more.
+constexpr double ShortSchedule = 5;
 
 // Whether Run is of a short schedule.
 bool IsShortSchedule(const Report& Run);
