@@ -577,3 +577,48 @@ TEST_F(Samples, ARecordingThatLostItsRunsFileIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The rule a recording was decided by, written twice or without its value,
+// is refused by every reader rather than read as no rule or as the first.
+TEST_F(Samples, AnUnclearStoppingRuleIsRefused) {
+  const std::string Recorded = Directory + "/rec";
+  mkdir(Recorded.c_str(), 0755);
+  std::string Notes, Machine = "cpu: Example\n";
+  for (int Program = 0; Program < 2; ++Program) {
+    const std::string Folder = std::to_string(Program + 1) + "-p" + std::to_string(Program + 1);
+    mkdir((Recorded + "/" + Folder).c_str(), 0755);
+    Machine += "program_" + std::to_string(Program + 1) + "_folder: " + Folder + "\n";
+    for (int Run = 0; Run < 5; ++Run) {
+      const std::string Name = Folder + "/run-" + std::to_string(Run + 1) + ".txt";
+      WriteFile("rec/" + Name, ScaledReport(1.0 + 0.5 * Program, 5 * Program + Run));
+      Notes += Name + ": good: exit status 0, complete report\n";
+    }
+  }
+  WriteFile("rec/runs.txt", Notes);
+  const struct {
+    const char* Lines;
+    const char* Says;
+  } Cases[] = {
+      {"until_decided_max_runs:\n", "until_decided_max_runs in machine.txt has no value"},
+      {"until_decided_max_runs: 10\nuntil_decided_max_runs: 6\n",
+       "until_decided_max_runs is in machine.txt 2 times"},
+      {"until_decided_max_runs: 10\nuntil_decided_fail_above: \n",
+       "until_decided_fail_above in machine.txt has no value"},
+  };
+  for (const auto& Case : Cases) {
+    WriteFile("rec/machine.txt", Machine + Case.Lines);
+    for (const char* Command : {"compare", "markdown"}) {
+      const ProgramResult Result = Command == std::string("compare")
+                                       ? Tool({"compare", "--fail-above", "5", Recorded})
+                                       : Tool({"markdown", "--compare", Recorded});
+      EXPECT_EQ(Result.ExitStatus, 2) << Command << ": " << Result.Stderr;
+      EXPECT_NE(Result.Stderr.find(Case.Says), std::string::npos) << Result.Stderr;
+    }
+  }
+  WriteFile("rec/machine.txt", Machine + "until_decided_max_runs: 10\n");
+  EXPECT_EQ(Tool({"compare", Recorded}).ExitStatus, 0);
+}
+
+} // namespace

@@ -137,9 +137,23 @@ TEST(Looks, RuleFromTheFacts) {
   ASSERT_TRUE(RuleOf(Side, &Rule, &Why));
   EXPECT_EQ(Rule.MaxRounds, 12u);
   EXPECT_EQ(Rule.FailAbove, 2.5);
-  for (const char* Bad : {"0", "100", "ten", "-3", "5 runs"}) {
+  for (const char* Bad : {"0", "100", "ten", "-3", "5 runs", ""}) {
     Side.Machine = {{"until_decided_max_runs", Bad}};
     EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Bad;
+  }
+  // An empty value, or a second one, is no rule to guess at.
+  const std::vector<std::pair<std::string, std::string>> Unclear[] = {
+      {{"until_decided_max_runs", "10"}, {"until_decided_fail_above", ""}},
+      {{"until_decided_max_runs", "10"}, {"until_decided_max_runs", "6"}},
+      {{"until_decided_max_runs", "10"}, {"until_decided_max_runs", "10"}},
+      {{"until_decided_max_runs", "10"},
+       {"until_decided_profile", "/p"},
+       {"until_decided_profile", "/q"}},
+  };
+  for (const auto& Facts : Unclear) {
+    Side.Machine = Facts;
+    EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Facts.back().first;
+    EXPECT_FALSE(Why.empty());
   }
 }
 
@@ -150,13 +164,20 @@ TEST(Looks, OnlyARecordingUntilDecidedIsJudgedInRounds) {
   A.Recording = B.Recording = "/rec";
   A.ProgramFolder = "1-a";
   B.ProgramFolder = "2-b";
-  EXPECT_FALSE(JudgeSides(A, B, nullptr).Stopping);
+  // As every view reads it: the rule from A's facts, then the judgement.
+  const auto Judge = [&A, &B] {
+    StoppingRule Rule;
+    std::string Why;
+    EXPECT_TRUE(RuleOf(A, &Rule, &Why)) << Why;
+    return JudgeSides(A, B, Rule, nullptr);
+  };
+  EXPECT_FALSE(Judge().Stopping);
   A.Machine = B.Machine = {{"until_decided_max_runs", "10"}};
-  const Comparison InRounds = JudgeSides(A, B, nullptr);
+  const Comparison InRounds = Judge();
   ASSERT_TRUE(InRounds.Stopping);
   EXPECT_EQ(InRounds.RunsA, 5u);
   B.Recording = "/elsewhere";
-  EXPECT_FALSE(JudgeSides(A, B, nullptr).Stopping);
+  EXPECT_FALSE(Judge().Stopping);
 }
 
 std::vector<std::pair<std::string, std::string>>

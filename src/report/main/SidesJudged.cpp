@@ -72,6 +72,6 @@ bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileG
                ", which cannot be used here; give it with --profile DIR");
     return false;
   }
-  *Result = JudgeSides(A, B, Path.empty() ? nullptr : &Profile);
+  *Result = JudgeSides(A, B, Rule, Path.empty() ? nullptr : &Profile);
   return true;
 }

@@ -145,6 +145,9 @@ bool Facts(const std::filesystem::path& Path,
     const std::size_t Colon = Line.find(": ");
     if (Colon != std::string::npos)
       Result->emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
+    // A key with nothing after it is a fact without a value, not no fact.
+    else if (Line.size() > 1 && Line.back() == ':' && Line.find(' ') == std::string::npos)
+      Result->emplace_back(Line.substr(0, Line.size() - 1), "");
   }
   return true;
 }

@@ -76,6 +76,25 @@ std::vector<double> LookLevels(std::size_t MaxRounds) {
 
 bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
   *Rule = StoppingRule{};
+  // One value each: an empty line would read as no rule, a second as
+  // whichever came first.
+  for (const char* Key : {"until_decided_max_runs", "until_decided_max_minutes",
+                          "until_decided_fail_above", "until_decided_profile"}) {
+    std::size_t Count = 0;
+    for (const auto& [Name, Value] : Side.Machine)
+      if (Name == Key) {
+        ++Count;
+        if (Value.empty()) {
+          *Why = std::string(Key) + " in machine.txt has no value";
+          return false;
+        }
+      }
+    if (Count > 1) {
+      *Why = std::string(Key) + " is in machine.txt " + std::to_string(Count) +
+             " times: a recording is decided by one rule";
+      return false;
+    }
+  }
   const std::string Rounds = Fact(Side, "until_decided_max_runs");
   const std::string Limit = Fact(Side, "until_decided_fail_above");
   if (Rounds.empty())
@@ -143,10 +162,9 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
   return Last;
 }
 
-Comparison JudgeSides(const Sample& A, const Sample& B, const NoiseProfile* Profile) {
-  StoppingRule Rule;
-  std::string Why;
-  if (RecordedTogether(A, B) && RuleOf(A, &Rule, &Why) && Rule.MaxRounds > 0)
+Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule,
+                      const NoiseProfile* Profile) {
+  if (RecordedTogether(A, B) && Rule.MaxRounds > 0)
     return CompareInRounds(A, B, Rule, Profile);
   return CompareSamples(A, B, {OverallLevel, Profile});
 }

@@ -48,6 +48,8 @@ bool Decides(const Comparison& Look, const StoppingRule& Rule);
 Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
                            const NoiseProfile* Profile);
 
-// The one comparison every view and the gate take: in rounds for two
-// programs of a recording that stops when decided, else of every run.
-Comparison JudgeSides(const Sample& A, const Sample& B, const NoiseProfile* Profile);
+// The one comparison every view and the gate take: in rounds, by Rule (read
+// with RuleOf), for two programs of a recording that stops when decided, else
+// of every run.
+Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule,
+                      const NoiseProfile* Profile);
