@@ -402,3 +402,24 @@ TEST_F(ReportTool, HelpShowsTheQuickStartForms) {
                            "lockbench-trial", "no\narguments at all"})
     EXPECT_NE(Help.find(Form), std::string::npos) << Form;
 }
+
+// The runs of a recording made until decided are judged at the look that
+// stopped it: named one by one they would be judged at the full level after
+// the looks were made, so they are refused, the recording itself read.
+TEST_F(ReportTool, RunsOfARecordingUntilDecidedAreReadOnlyWithIt) {
+  const std::string Recorded =
+      LOCKBENCH_SOURCE_DIRECTORY "/docs/recordings/mutex-ticket-until-decided";
+  std::vector<std::string> Arguments = {"compare", "--fail-above", "5"};
+  for (const char* Side : {"-a", "-b"})
+    for (int Run = 1; Run <= 5; ++Run)
+      Arguments.insert(Arguments.end(),
+                       {Side, Recorded + (Side[1] == 'a' ? "/1-lockbench" : "/2-lockbench-ticket") +
+                                  "/run-" + std::to_string(Run) + ".txt"});
+  const ProgramResult Named = Tool(Arguments);
+  EXPECT_EQ(Named.ExitStatus, 2) << Named.Stderr;
+  EXPECT_NE(Named.Stderr.find("recorded until decided: its runs are judged at the look that "
+                              "stopped it"),
+            std::string::npos)
+      << Named.Stderr;
+  EXPECT_EQ(Tool({"compare", "--fail-above", "5", Recorded}).ExitStatus, 1);
+}

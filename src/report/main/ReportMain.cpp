@@ -140,7 +140,8 @@ const Command Commands[] = {
      "move, which finds smaller changes. Refused when made on another machine (cpu,\n"
      "logical_cpus, cpus_allowed); another host, kernel or program is warned about.\n"
      "A recording made with record --until-decided is judged at the look that stopped it,\n"
-     "with the profile it was decided with (markdown and html too).\n"},
+     "with the profile it was decided with (markdown and html too); its run files named\n"
+     "one by one are refused, as they would lose that look.\n"},
     {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
               "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
               "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"

@@ -426,6 +426,26 @@ bool OneSchedule(const Sample& Runs) {
   return true;
 }
 
+// The recording made until decided that the run file at Path belongs to (its
+// folder, or the recording above a program's folder), or empty: its runs are
+// judged only at the look that stopped it, which a file named alone loses.
+std::string DecidedRecordingOf(const std::string& Path) {
+  std::error_code Error;
+  const std::filesystem::path Folder =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(Path, Error), Error)
+          .parent_path();
+  for (const std::filesystem::path& Place : {Folder, Folder.parent_path()}) {
+    std::vector<std::pair<std::string, std::string>> Found;
+    const FileRead Read = ReadRegularFile((Place / "machine.txt").string(), SideFileLimit);
+    if (Read.Status != ReadStatus::Ok || !Facts(Place / "machine.txt", &Found))
+      continue;
+    for (const auto& [Key, Value] : Found)
+      if (Key == "until_decided_max_runs")
+        return Place.string();
+  }
+  return "";
+}
+
 } // namespace
 
 Sample SampleOf(const Report& Parsed, const std::string& Name) {
@@ -584,6 +604,14 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
       if (Index == 0)
         Result->Recording = From.Recording, Result->ProgramFolder = From.ProgramFolder;
     } else {
+      if (const std::string Decided = Path == "-" ? "" : DecidedRecordingOf(Path);
+          !Decided.empty()) {
+        Complain(Name, "a run of " + Decided +
+                           ", recorded until decided: its runs are judged at the look that "
+                           "stopped it, which a file named alone would lose; name the recording "
+                           "(or its program folders) instead");
+        return false;
+      }
       Report Parsed;
       if (!ReadNamedReport(Path, Name, &Parsed))
         return false;
