@@ -9,13 +9,13 @@
 namespace {
 
 // Only the first thread to fail goes on to end the process: another one
-// waits, a few microseconds, to be ended with it. Spinning calls nothing that
-// could fail in turn, and nothing that is unsafe from two threads at once.
+// sleeps until it is ended with it, however long the first takes to write
+// its message (standard error may be a full pipe), taking no processor and
+// calling nothing that could fail in turn.
 void WaitUnlessFirst() {
   static std::atomic<bool> Ending{false};
   if (Ending.exchange(true))
-    for (;;)
-      Ending.load();
+    SleepUntilEnded();
 }
 
 [[noreturn]] void EndRun(const char* Operation, const char* Reason) {

@@ -71,6 +71,9 @@ std::uint32_t ReadMilliseconds();
 // errno) failed because nobody reads the output any more: a closed pipe.
 bool OutputReaderGone(int Error);
 
+// Sleeps until the process ends: the thread takes no processor meanwhile.
+[[noreturn]] void SleepUntilEnded();
+
 // Ends the process at once with Status. No exit handler runs and no other
 // thread is waited for: workers blocked at the gate end with the process.
 // Standard output must have been flushed.

@@ -5,6 +5,7 @@
 
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +18,12 @@ void JoinThreads(PlatformThread* Threads, int Count) {
   for (int Index = 0; Index < Count; ++Index)
     if (const int Error = pthread_join(Threads[Index], nullptr))
       EndRunOnSystemError("pthread_join", Error);
+}
+
+void SleepUntilEnded() {
+  // pause only ever returns for a signal handled, which lockbench has none of.
+  for (;;)
+    pause();
 }
 
 void YieldTimeSlice() {

@@ -45,6 +45,11 @@ void JoinThreads(PlatformThread* Threads, int Count) {
       Failed("CloseHandle", GetLastError());
 }
 
+void SleepUntilEnded() {
+  for (;;)
+    Sleep(INFINITE);
+}
+
 void YieldTimeSlice() {
   Sleep(0);
 }
