@@ -22,7 +22,7 @@ echo "ok: a trial run has a full run's shape and reads with the trial's pass cou
 # Mixed with a full run, it is refused: its figures are a 125th of the work.
 status=0
 "$tool" summary "$work/run.txt" "$real" >/dev/null 2>"$work/mixed.err" || status=$?
-[ "$status" -eq 2 ] && grep -q 'short schedule (lockbench-trial' "$work/mixed.err" ||
+[ "$status" -eq 2 ] && grep -q 'not a run of the same schedule' "$work/mixed.err" ||
   fail "a trial run beside a full one: exit status $status: $(cat "$work/mixed.err")"
 status=0
 "$tool" compare "$real" "$work/run.txt" >/dev/null 2>"$work/compared.err" || status=$?

@@ -16,8 +16,13 @@ protected:
   // workers, run-4 left out by record.
   std::string Shaky(const std::string& Name, int FirstRun) {
     const std::string Path = Recording(Name, 1.0, 2, FirstRun);
-    WriteFile(Name + "/run-3.txt", ReportText(1, 2) + "Thread #1 creation failed\n");
-    WriteFile(Name + "/run-4.txt", ReportText(1, 0));
+    // The first row and two measurements of the second, as a run at the same pace.
+    std::string Cut;
+    const std::vector<std::string> Lines = SplitLines(ScaledReport(1.0, FirstRun + 2));
+    for (std::size_t Line = 0; Line < 12; ++Line)
+      Cut += Lines[Line] + "\n";
+    WriteFile(Name + "/run-3.txt", Cut + "Thread #1 creation failed\n");
+    WriteFile(Name + "/run-4.txt", Cut.substr(0, Cut.rfind("BufferSize=512")) + "BufferSize=512\n");
     WriteFile(Name + "/runs.txt",
               "run-1.txt: good: exit status 0, complete report\n"
               "run-2.txt: good: exit status 0, complete report; others took 30.0 %: disturbed\n"

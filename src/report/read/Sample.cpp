@@ -403,27 +403,31 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
 }
 
 // Whether every run of Runs is of one schedule, each judged on its own: a
-// test build's report among real ones would be averaged in as a run.
+// trial's or a test build's report among real ones would be averaged in as a
+// run. The shortest and the longest run decide.
 bool OneSchedule(const Sample& Runs) {
-  std::optional<bool> First;
-  std::size_t FirstRun = 0;
+  std::optional<std::size_t> Shortest, Longest;
+  std::vector<double> Medians(Runs.Runs.size(), 0);
   for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
-    if (!UncontendedMedian(&Runs.Runs[Run], 1))
+    const std::optional<double> Median = UncontendedMedian(&Runs.Runs[Run], 1);
+    if (!Median)
       continue;
-    const bool Short = IsShortSchedule(Runs.Runs[Run]);
-    if (!First) {
-      First = Short, FirstRun = Run;
-    } else if (Short != *First) {
-      const std::size_t Odd = Short ? Run : FirstRun, Real = Short ? FirstRun : Run;
-      std::fprintf(stderr,
-                   "lockbench-report: %s: not a run of the same schedule as %s: with one thread "
-                   "it took under %.0f ms a row (median), a short schedule (lockbench-trial's "
-                   "or a test build's); lockbench's own takes far longer\n",
-                   Runs.RunNames[Odd].c_str(), Runs.RunNames[Real].c_str(), ShortSchedule);
-      return false;
-    }
+    Medians[Run] = *Median;
+    if (!Shortest || *Median < Medians[*Shortest])
+      Shortest = Run;
+    if (!Longest || *Median > Medians[*Longest])
+      Longest = Run;
   }
-  return true;
+  if (!Shortest || !SchedulesApart(Medians[*Shortest], Medians[*Longest]))
+    return true;
+  std::fprintf(stderr,
+               "lockbench-report: %s: not a run of the same schedule as %s: with one thread a "
+               "row took %.0f ms against %.0f ms (medians), %.0f times apart or more; "
+               "lockbench-trial's schedule is 125 times shorter than lockbench's own, a test "
+               "build's shorter still\n",
+               Runs.RunNames[*Shortest].c_str(), Runs.RunNames[*Longest].c_str(),
+               Medians[*Shortest], Medians[*Longest], ScheduleApart);
+  return false;
 }
 
 // The recording made until decided that the run file at Path belongs to (its
@@ -638,16 +642,18 @@ bool SampleOfBytes(const std::string& Bytes, const std::string& Path, Sample* Re
   return true;
 }
 
-bool IsShortSchedule(const Report& Run) {
-  const std::optional<double> Uncontended = UncontendedMedian(&Run, 1);
-  return Uncontended && *Uncontended < ShortSchedule;
+bool SchedulesApart(double First, double Second) {
+  const double Low = std::max(std::min(First, Second), 1.0), High = std::max(First, Second);
+  return High >= ScheduleApart * Low;
 }
 
 void ReadAsTrial(Sample* Runs) {
+  const std::optional<double> Median = UncontendedMedian(Runs->Runs.data(), Runs->Runs.size());
+  if (!Median || *Median >= TrialLine)
+    return;
   for (Report& Run : Runs->Runs)
-    if (IsShortSchedule(Run))
-      for (std::size_t Row = 0; Row < Run.Rows.size() && Row < ScheduleRows; ++Row)
-        Run.Rows[Row].PassCount = SchedulePassCounts[Row] / TrialDivisor;
+    for (std::size_t Row = 0; Row < Run.Rows.size() && Row < ScheduleRows; ++Row)
+      Run.Rows[Row].PassCount = SchedulePassCounts[Row] / TrialDivisor;
 }
 
 std::optional<double> UncontendedMedian(const Report* Runs, std::size_t Count) {

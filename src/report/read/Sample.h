@@ -44,25 +44,31 @@ struct Sample {
 // belong to the programs alone.
 bool RecordedTogether(const Sample& A, const Sample& B);
 
-// Below this median of a run's milliseconds with one thread, the run is of a
-// short schedule, not lockbench's own: that does over a billion increments a
-// row, 146 ms on this project's 2-vCPU machine, and lockbench-trial a 125th of
-// that, 1.2 ms, so the trial is told apart on machines up to four times
-// slower than that one. The test builds' tiny schedule stays on one side of
-// it even under the sanitizers, which slow it tenfold and more.
-constexpr double ShortSchedule = 5;
+// A report does not name its schedule, so runs are told apart by the median
+// of their rows' milliseconds with one thread, where nothing contends:
+// lockbench's own schedule does over a billion increments a row (146 ms on
+// this project's 2-vCPU machine), lockbench-trial's a 125th of that, and the
+// test builds' far less. Two runs this many times apart or more (each taken
+// as at least the clock's 1 ms) are of different schedules, whatever the
+// machine's speed; run to run, even a busy machine moves them 2 or 3 times.
+constexpr double ScheduleApart = 20;
 
-// Whether Run is of a short schedule.
-bool IsShortSchedule(const Report& Run);
+// Whether medians First and Second (milliseconds) are of different schedules.
+bool SchedulesApart(double First, double Second);
+
+// Below this median over a sample's runs, they are read as lockbench-trial's
+// runs (2 ms here, 6 ms on a busy machine), above it as lockbench's own (a
+// machine would have to be five times faster than this one to go below).
+constexpr double TrialLine = 25;
 
 // A report does not name its schedule, so the reader gives every row
-// lockbench's pass count; a run of a short schedule is read as
+// lockbench's pass count; runs whose median is under TrialLine are read as
 // lockbench-trial's, whose every row has a TrialDivisor-th of the passes.
 void ReadAsTrial(Sample* Runs);
 
 // The median milliseconds with one thread, where nothing contends for the
 // lock, over the rows of the Count reports at Runs; none without such a cell.
-// Below ShortSchedule, they are of a test build's schedule.
+// SchedulesApart tells two such medians of different schedules apart.
 std::optional<double> UncontendedMedian(const Report* Runs, std::size_t Count);
 
 // A sample of the one report Parsed, named Name, as if read alone.

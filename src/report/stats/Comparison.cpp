@@ -271,14 +271,14 @@ bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
   const std::optional<double> TimeA = UncontendedMedian(A.Runs.data(), A.Runs.size()),
                               TimeB = UncontendedMedian(B.Runs.data(), B.Runs.size());
   // A side without a measurement has nothing to mistake; its cells show as missing.
-  if (!TimeA || !TimeB || (*TimeA < ShortSchedule) == (*TimeB < ShortSchedule))
+  if (!TimeA || !TimeB || !SchedulesApart(*TimeA, *TimeB))
     return true;
   *Why = "A and B are not runs of the same schedule: with one thread, where nothing contends "
          "for the lock, a row took " +
          std::to_string(std::lround(*TimeA)) + " ms in A and " +
-         std::to_string(std::lround(*TimeB)) +
-         " ms in B (medians); lockbench's own schedule takes far longer than " +
-         std::to_string(std::lround(ShortSchedule)) +
-         " ms on any machine, the other is a short schedule's (lockbench-trial or a test build)";
+         std::to_string(std::lround(*TimeB)) + " ms in B (medians), " +
+         std::to_string(std::lround(ScheduleApart)) +
+         " times apart or more; lockbench-trial's schedule is 125 times shorter than "
+         "lockbench's own, a test build's shorter still";
   return false;
 }

@@ -126,7 +126,7 @@ std::optional<Ratio> RatioOf(const Judgement& Judged);
 std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::size_t Cell);
 
 // Whether A and B can be runs of one schedule. A report does not name its
-// schedule, so a side of a short schedule against one of lockbench's own (a
-// test build against the real one) is what is caught; comparing them would
+// schedule, so sides whose medians are far apart (lockbench-trial's or a test
+// build's against lockbench's own) are what is caught; comparing them would
 // print ratios of nothing. When they cannot be, Why says so.
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why);
