@@ -68,8 +68,9 @@ const char* const RecordHelp =
     "--fail-above PCT, when its interval lies wholly above or wholly below 1 + PCT/100\n"
     "(the gate's answer, either way). The overall ratio's 4 % is spent over the looks, so\n"
     "that looking after every round adds no false verdicts; the first look comes after\n"
-    "round 5. It stops there, at --max-runs N runs of each program (default 10, from 4\n"
-    "to 99), or before a round that would end past --max-time MINUTES, and says which.\n"
+    "round 5 (round 4 with --max-runs 4). It stops there, at --max-runs N runs of each\n"
+    "program (default 10, from 4 to 99), or before a round that would end past\n"
+    "--max-time MINUTES, and says which.\n"
     "machine.txt keeps the rule, so compare, markdown, html and the gate judge the\n"
     "recording at the look that stopped it. --profile DIR weighs the cells by a noise\n"
     "profile (see compare --help), refused when made on another machine.\n";
@@ -149,6 +150,11 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
       Made->Profile = Arguments[++Index];
     } else if (Argument == "--lockbench" && HasValue) {
       Made->Programs.push_back(Arguments[++Index]);
+    } else if (!HasValue &&
+               (Argument == "-n" || Argument == "-o" || Argument == "--max-runs" ||
+                Argument == "--max-time" || Argument == "--fail-above" || Argument == "--profile" ||
+                Argument == "--lockbench" || Argument == "--wait-quiet")) {
+      return UsageError(Argument + " needs a value, and an empty one is none");
     } else {
       return UsageError("unexpected argument '" + Argument + "'");
     }
