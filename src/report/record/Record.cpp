@@ -322,11 +322,19 @@ std::string ReadFrom(const std::string& Path, std::uint64_t Offset) {
 // the lines after it, get Reading; a measurement before it arrived with it,
 // so its time cannot be told apart. A row's heading follows the line before
 // it at once and costs nothing to speak of, so it never hides a measurement.
-void NoteLines(CpuWatch* Watch, const std::string& Path, std::optional<double> Reading) {
+// The report's lines written since the last look, read before the clock so
+// that each line's reading is taken after it ended.
+std::string NewBytes(CpuWatch* Watch, const std::string& Path) {
   if (!Watch->Readings.Missing.empty() || Watch->Readings.ByLine.size() > ReportSizeLimit)
-    return;
+    return "";
   const std::string Bytes = ReadFrom(Path, Watch->Offset);
   Watch->Offset += Bytes.size();
+  return Bytes;
+}
+
+void NoteLines(CpuWatch* Watch, const std::string& Bytes, std::optional<double> Reading) {
+  if (!Watch->Readings.Missing.empty() || Watch->Readings.ByLine.size() > ReportSizeLimit)
+    return;
   std::vector<bool> Measured;
   for (const char Byte : Bytes) {
     if (Byte != '\n') {
@@ -365,6 +373,7 @@ bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& 
   for (;;) {
     std::string Reason;
     double Used = 0;
+    const std::string Bytes = NewBytes(Cpu, Path);
     const bool Read = ReadRunCpu(Child, &Used, &Reason);
     if (!PollLockbench(Child, End, &Reason)) {
       AbandonLockbench(Child);
@@ -373,12 +382,12 @@ bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& 
     }
     if (End->Finished) {
       // Lines since the last look ended with the run: its whole time is theirs.
-      NoteLines(Cpu, Path, End->OwnCpuTime);
+      NoteLines(Cpu, Bytes + NewBytes(Cpu, Path), End->OwnCpuTime);
       break;
     }
     if (!Read && Cpu->Readings.Missing.empty())
       Cpu->Readings.Missing = Printable(Reason);
-    NoteLines(Cpu, Path, Read ? std::optional<double>(Used) : std::nullopt);
+    NoteLines(Cpu, Bytes, Read ? std::optional<double>(Used) : std::nullopt);
     const int Requests = StopRequests();
     if (Requests > 0 && Passed == 0) {
       StopLockbench(Child, false);
