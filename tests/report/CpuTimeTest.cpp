@@ -118,9 +118,13 @@ TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
   const nlohmann::json& First = Json["benchmarks"][0];
   EXPECT_EQ(First["name"], "lockbench/BufferSize:256/threads:1");
   EXPECT_EQ(First["real_time"], 1001.0);
-  // The stand-in's later lines arrive together, so their cells' time is
+  // The stand-in's later lines may arrive together, their cells' time then
   // unknown: cpu_time repeats real_time throughout rather than in places.
-  EXPECT_EQ(First["cpu_time"], 1001.0);
+  if (Json["context"]["lockbench_cpu_time"] ==
+      "processor time of each measurement, taken by record")
+    EXPECT_NEAR(First["cpu_time"].get<double>(), Work * 1000, 1e-3);
+  else
+    EXPECT_EQ(First["cpu_time"], 1001.0);
 }
 
 // A recording with a damaged processor-time file is refused by name; one
@@ -166,6 +170,21 @@ TEST_F(CpuRecording, CompareJudgesProcessorTimeToo) {
   const ProgramResult Markdown = Tool({"markdown", "-a", Directory + "/a", "-b", Directory + "/b"});
   EXPECT_NE(Markdown.Stdout.find("**Processor time**: B's processor time"), std::string::npos)
       << Markdown.Stdout;
+
+  // One run without it: no processor-time comparison, and every view says
+  // which run lacks it and why, rather than leave it out without a word.
+  WriteFile("b/run-3.cpu", "lockbench cpu 1\nmissing: no /proc here\n");
+  const std::string Lacks = "these runs lack it: B run-3.txt (no /proc here)";
+  const ProgramResult Text = Tool({"compare", Directory + "/a", Directory + "/b"});
+  EXPECT_EQ(Text.ExitStatus, 0) << Text.Stderr;
+  EXPECT_EQ(Text.Stdout.find("cpu B/A"), std::string::npos) << Text.Stdout;
+  EXPECT_NE(Text.Stdout.find("processor time is not compared"), std::string::npos) << Text.Stdout;
+  const ProgramResult Pasted = Tool({"markdown", "-a", Directory + "/a", "-b", Directory + "/b"});
+  EXPECT_NE(Pasted.Stdout.find(Lacks), std::string::npos) << Pasted.Stdout;
+  const std::string Page = Directory + "/page.html";
+  ASSERT_EQ(Tool({"html", "-o", Page, "-a", Directory + "/a", "-b", Directory + "/b"}).ExitStatus,
+            0);
+  EXPECT_NE(ReadBack("page.html").find(Lacks), std::string::npos);
 }
 
 // cpu_time in Google Benchmark's JSON is processor time only where record

@@ -29,8 +29,8 @@ std::string ComparisonChartScript(const Comparison& Result, std::size_t RowsA, s
 // where B took less time, red where it took more, white at 1, full at half
 // and at twice), its ratio written in it, and a verdict marked with a symbol
 // (^ slower, v faster) so that colour is never the only signal.
-std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
-                                    std::size_t RowsB, const std::string& Terminal);
+std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
+                                    const std::string& Terminal);
 
 // Whether End, the last bytes of a chart written for OutputPath, closes the
 // format: an SVG's "</svg>" (then white space only), a PNG's IEND chunk. A

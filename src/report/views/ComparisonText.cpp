@@ -102,7 +102,9 @@ std::string OverallLine(const Drawn& Table) {
                             : std::string(", not judged")) +
               "\n";
   const std::string Stopping = StoppingNote(Result);
-  return Line + (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
+  const std::string Unused = CpuNotCompared(Table.A, Table.B);
+  return Line + (Unused.empty() ? "" : Wrapped(Unused + ".", 84)) +
+         (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
          (Drift.empty() ? "" : "Note: " + Drift + ".\n");
 }
 

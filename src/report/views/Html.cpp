@@ -214,6 +214,8 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
   const std::string RowHeader =
       "row [" + FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + "]";
   Body += "<h2>Per cell</h2>\n" + HeatTable(Result, std::max(RowCount(A), RowCount(B)), RowHeader);
+  if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
+    Body += "<h2>Processor time</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
   if (Result.Cpu)
     Body += "<h2>Processor time</h2>\n<p>" + Escaped(CpuIntroduction(Result)) + "</p>\n" +
             HeatTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)), RowHeader);

@@ -151,6 +151,8 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
   Text += "\nB's milliseconds over A's per cell (below 1: B took less time), geometric means over "
           "the runs; the row's ratio with its interval.\n\n";
   Text += RatioTable(Result, std::max(RowCount(A), RowCount(B)));
+  if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
+    Text += "\n**Processor time**: " + Escaped(Unused) + ".\n";
   if (Result.Cpu)
     Text += "\n**Processor time**: " + Escaped(CpuIntroduction(Result)) + "\n\n" +
             RatioTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)));

@@ -118,6 +118,28 @@ std::string RunsLeftOut(const Comparison& Result) {
   return Text;
 }
 
+std::string CpuNotCompared(const Sample& A, const Sample& B) {
+  if (HasCpu(A) && HasCpu(B))
+    return "";
+  std::string Lacking;
+  bool Some = false;
+  for (const auto& [Side, Label] : {std::pair<const Sample*, const char*>{&A, "A"}, {&B, "B"}})
+    for (std::size_t Run = 0; Run < Side->Runs.size(); ++Run) {
+      const bool Taken = Run < Side->Cpu.size() && !Side->Cpu[Run].empty();
+      Some = Some || Taken;
+      if (!Taken)
+        Lacking += std::string(Lacking.empty() ? "" : ", ") + Label + " " + Side->RunNames[Run] +
+                   (Run < Side->CpuMissing.size() && !Side->CpuMissing[Run].empty()
+                        ? " (" + Side->CpuMissing[Run] + ")"
+                        : "");
+    }
+  if (!Some)
+    return "";
+  return "processor time is not compared: it is compared only where record took it for every "
+         "run, and these runs lack it: " +
+         Lacking;
+}
+
 std::string CpuIntroduction(const Comparison& Result) {
   const std::optional<Ratio> Used = Result.Cpu ? RatioOf(Result.Cpu->Overall) : std::nullopt;
   return "B's processor time over A's, as record took it of each measurement (user and system, "

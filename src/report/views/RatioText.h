@@ -30,6 +30,10 @@ std::string StoppingNote(const Comparison& Result);
 std::string Method(const Comparison& Result);
 // What the processor-time table shows, with its overall ratio and verdict.
 std::string CpuIntroduction(const Comparison& Result);
+// Where record took processor time for some runs of A and B but not all,
+// so that none of it is compared: which runs lack it and why, as one
+// sentence; empty when it was compared, or taken for none.
+std::string CpuNotCompared(const Sample& A, const Sample& B);
 // Text wrapped at Width columns, each line ended.
 std::string Wrapped(const std::string& Text, std::size_t Width);
 // What the runs are too few for, with what to add; empty when enough.
