@@ -522,22 +522,7 @@ TEST_F(Samples, AnOutputThatIsAnInputIsRefused) {
 // The gate gives one answer for two programs: on a recording of three it
 // would judge the second alone and pass a slower third unseen.
 TEST_F(Samples, TheGateOnThreeProgramsAsksForThePair) {
-  const std::string Recorded = Directory + "/rec";
-  mkdir(Recorded.c_str(), 0755);
-  const double Factors[] = {1.0, 1.0, 1.5};
-  std::string Notes, Machine = "cpu: Example\n";
-  for (int Program = 0; Program < 3; ++Program) {
-    const std::string Folder = std::to_string(Program + 1) + "-p" + std::to_string(Program + 1);
-    mkdir((Recorded + "/" + Folder).c_str(), 0755);
-    Machine += "program_" + std::to_string(Program + 1) + "_folder: " + Folder + "\n";
-    for (int Run = 0; Run < 5; ++Run) {
-      const std::string Name = Folder + "/run-" + std::to_string(Run + 1) + ".txt";
-      WriteFile("rec/" + Name, ScaledReport(Factors[Program], 5 * Program + Run));
-      Notes += Name + ": good: exit status 0, complete report\n";
-    }
-  }
-  WriteFile("rec/runs.txt", Notes);
-  WriteFile("rec/machine.txt", Machine);
+  const std::string Recorded = ProgramsRecording({1.0, 1.0, 1.5});
   const ProgramResult Gate = Tool({"compare", "--fail-above", "5", Recorded});
   EXPECT_EQ(Gate.ExitStatus, 2) << Gate.Stderr;
   EXPECT_NE(Gate.Stderr.find("holds 3 programs, and the gate judges one program against another: "
@@ -583,20 +568,8 @@ namespace {
 // The rule a recording was decided by, written twice or without its value,
 // is refused by every reader rather than read as no rule or as the first.
 TEST_F(Samples, AnUnclearStoppingRuleIsRefused) {
-  const std::string Recorded = Directory + "/rec";
-  mkdir(Recorded.c_str(), 0755);
-  std::string Notes, Machine = "cpu: Example\n";
-  for (int Program = 0; Program < 2; ++Program) {
-    const std::string Folder = std::to_string(Program + 1) + "-p" + std::to_string(Program + 1);
-    mkdir((Recorded + "/" + Folder).c_str(), 0755);
-    Machine += "program_" + std::to_string(Program + 1) + "_folder: " + Folder + "\n";
-    for (int Run = 0; Run < 5; ++Run) {
-      const std::string Name = Folder + "/run-" + std::to_string(Run + 1) + ".txt";
-      WriteFile("rec/" + Name, ScaledReport(1.0 + 0.5 * Program, 5 * Program + Run));
-      Notes += Name + ": good: exit status 0, complete report\n";
-    }
-  }
-  WriteFile("rec/runs.txt", Notes);
+  std::string Machine;
+  const std::string Recorded = ProgramsRecording({1.0, 1.5}, &Machine);
   const struct {
     const char* Lines;
     const char* Says;

@@ -62,4 +62,31 @@ protected:
     WriteFile(Name + "/machine.txt", "cpu: Example " + Name + "\nlogical_cpus: 2\n");
     return Path;
   }
+
+  // A recording of programs taking turns, as record leaves it in rec/: a
+  // folder per factor (1-p1, 2-p2, ...) of five good runs each. Its
+  // machine.txt's lines go to *Machine too, when given, to be written again.
+  std::string ProgramsRecording(const std::vector<double>& Factors,
+                                std::string* Machine = nullptr) {
+    const std::string Recorded = Directory + "/rec";
+    mkdir(Recorded.c_str(), 0755);
+    std::string Notes, Facts = "cpu: Example\n";
+    for (std::size_t Program = 0; Program < Factors.size(); ++Program) {
+      const std::string Number = std::to_string(Program + 1);
+      const std::string Folder = Number + "-p" + Number;
+      mkdir((Recorded + "/" + Folder).c_str(), 0755);
+      Facts += "program_" + Number + "_folder: " + Folder + "\n";
+      for (int Run = 0; Run < 5; ++Run) {
+        const std::string Name = Folder + "/run-" + std::to_string(Run + 1) + ".txt";
+        WriteFile("rec/" + Name,
+                  ScaledReport(Factors[Program], 5 * static_cast<int>(Program) + Run));
+        Notes += Name + ": good: exit status 0, complete report\n";
+      }
+    }
+    WriteFile("rec/runs.txt", Notes);
+    WriteFile("rec/machine.txt", Facts);
+    if (Machine != nullptr)
+      *Machine = Facts;
+    return Recorded;
+  }
 };
