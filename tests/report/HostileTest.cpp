@@ -94,8 +94,8 @@ needs_gnuplot
 mkdir "$D/m"; mount -t tmpfs -o size=48k tmpfs "$D/m" 2>/dev/null || skip "cannot mount a tmpfs here"
 trap 'umount "$D/m"' EXIT
 "$R" chart "$G" -o "$D/m/c.svg" 2>"$D/err" || fail "the first chart failed"
-cp "$D/m/c.svg" "$D/whole.svg"; cp -r "$A" "$D/a2"
-for command in "chart $A" "compare $A $D/a2"; do
+cp "$D/m/c.svg" "$D/whole.svg"
+for command in "chart $A" "compare $A $A/../before-gate"; do
   "$R" $command -o "$D/m/c.svg" >/dev/null 2>"$D/err"; s=$?
   [ $s = 2 ] || fail "$command: status $s on a full disk"
   cmp -s "$D/m/c.svg" "$D/whole.svg" || fail "$command: the whole chart was replaced"
@@ -188,7 +188,7 @@ done
 )SH"},
     {"ControlCharactersAreShownEscaped", R"SH(
 runs r 1 2; printf 'cpu: \033]2;owned\007\033[2Jred\n' >"$D/r/machine.txt"
-cp -r "$D/r" "$D/r2"
+runs r2 1 2; cp "$D/r/machine.txt" "$D/r2/"
 "$T" >"$D/$(printf 'x\033[2Jy').txt"
 for command in "summary $D/r" "compare $D/r $D/r2"; do
   "$R" $command >"$D/out" 2>"$D/err" || fail "$command: status $?"

@@ -521,15 +521,18 @@ bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
 
 namespace {
 
-// Whole reports of a test build's tiny schedule, a few milliseconds in all,
-// can repeat figure for figure; a run whose one-thread cells took a
-// millisecond or more cannot.
+// Whole reports of a test build's tiny schedule, under a second in all and
+// most cells a millisecond or two (under Wine, on a coarse clock), can repeat
+// figure for figure; a run of lockbench's schedule or the trial's cannot.
 bool SameReport(const Report& First, const Report& Second) {
   // Whole runs: a cut one is compared only where a side has no whole run.
   if (!First.Complete || !Second.Complete || First.Rows.size() != Second.Rows.size())
     return false;
-  const std::optional<double> Uncontended = UncontendedMedian(&First, 1);
-  if (!Uncontended || *Uncontended < 1)
+  double Total = 0;
+  for (const ReportRow& Row : First.Rows)
+    for (std::uint32_t Elapsed : Row.Elapsed)
+      Total += Elapsed;
+  if (Total < 1000)
     return false;
   for (std::size_t Row = 0; Row < First.Rows.size(); ++Row)
     if (First.Rows[Row].Elapsed != Second.Rows[Row].Elapsed)
