@@ -369,6 +369,11 @@ TEST_F(Recorder, OwnProcessorTimeIsNotOthers) {
   const std::size_t Before = Note.find("before it, others took ");
   const std::size_t At = Note.find("while it ran, others took ");
   ASSERT_NE(Before, std::string::npos) << Note;
+  // The system's busy time can fall short of the run's own (seen under
+  // ThreadSanitizer on a loaded machine): record then says the share is
+  // unknown, which is right, and there is nothing to test.
+  if (At == std::string::npos && Note.find("share unknown") != std::string::npos)
+    GTEST_SKIP() << "the system's accounting fell short of the run's own: " << Note;
   ASSERT_NE(At, std::string::npos) << Note;
   if (std::atof(Note.c_str() + Before + 23) > 25)
     GTEST_SKIP() << "the machine was busy before the run, so the share tells nothing: " << Note;
