@@ -428,8 +428,10 @@ TEST_F(Recorder, InterruptKeepsWhatWasWritten) {
 // Two busy loops beside the run take the machine: the run is marked.
 TEST_F(Recorder, CompetingLoadMarksTheRunDisturbed) {
   const std::string Fake = FakeLockbench("", "\"" LOCKBENCH_TINY_PROGRAM "\"\nsleep 1");
+  // One busy loop is plenty (half of two processors); one on each would make
+  // the tiny run crawl.
   std::vector<pid_t> Loads;
-  for (int Load = 0; Load < 2; ++Load) {
+  for (int Load = 0; Load < 1; ++Load) {
     const pid_t Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {

@@ -38,7 +38,8 @@ const char* const RecordHelp =
     "                           program (path, size, SHA-256, build ID) and, labelled as\n"
     "                           such, lockbench-report's own build, as 'key: value' lines\n"
     "  runs.txt                 per run: the share of its processors that others took in\n"
-    "                           the second before it and while it ran, and the steal time;\n"
+    "                           a look before it (a second, shorter before runs under a\n"
+    "                           second) and while it ran, and the steal time;\n"
     "                           above 5 % the run is marked disturbed, and record says so\n"
     "With --lockbench given twice or more, the programs run in turns, N runs each, in a\n"
     "fresh random order each round; each keeps its runs in its own folder of DIR\n"
@@ -54,7 +55,8 @@ const char* const RecordHelp =
     "standard error, with the time left at the pace so far after each run. Before the\n"
     "first run record looks at the machine for a second: when others took more than 5 %\n"
     "it says so and waits up to --wait-quiet SECONDS (default 120; 0 starts at once\n"
-    "without looking) for a quiet second, then records anyway, saying so.\n"
+    "without looking, a tenth of a second's look noted for the first run) for a quiet\n"
+    "second, then records anyway, saying so.\n"
     "Exit status: 0 when every run was good; 1 when a run of lockbench\n"
     "failed (the recording stops; what was written is kept); 2 on bad usage, when\n"
     "lockbench cannot be started or a file cannot be made, or when a program is no\n"
@@ -585,12 +587,21 @@ RunPlace PlaceOf(const Plan& Made, std::size_t Program, long Round) {
   return Place;
 }
 
-// A second's look at the processors before the run, while this program
-// sleeps: whatever is busy then is someone else.
-RunShare LookBefore(MachineTime* Before) {
+// A look at the processors before the run, while this program sleeps:
+// whatever is busy then is someone else. A second, or as long as the runs so
+// far took if shorter (a tenth of a second at least): a look need not be
+// finer than the run it speaks for, and a test's tiny runs need not wait.
+// Asked to start at once, the first look is the shortest.
+double LookLength(const Progress& Seen, const Plan& Made) {
+  if (Seen.Done == 0)
+    return Made.WaitQuiet == 0 ? 0.1 : 1;
+  return std::clamp(Seen.Spent / static_cast<double>(Seen.Done), 0.1, 1.0);
+}
+
+RunShare LookBefore(MachineTime* Before, double Seconds = 1) {
   const MachineTime Quiet = ReadMachineTime();
   const auto Start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
   *Before = ReadMachineTime();
   return ShareOfOthers(Quiet, *Before, 0, SecondsSince(Start));
 }
@@ -638,7 +649,8 @@ int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcom
 int RecordRun(Recording* Being, std::size_t Program, long Round) {
   const RunPlace Place = PlaceOf(Being->Made, Program, Round);
   MachineTime Before;
-  const RunShare Earlier = LookBefore(&Before);
+  const double Look = LookLength(Being->Seen, Being->Made);
+  const RunShare Earlier = LookBefore(&Before, Look);
   if (StopRequests() > 0) {
     Say("interrupted before " + Place.Label + ": " + Plural(Being->Seen.Done, "finished run") +
         " kept in " + Printable(Being->Made.Directory));
@@ -688,9 +700,9 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
     return Status;
   ++Being->Seen.Done;
   Being->Seen.Spent += Elapsed;
-  // The pace so far, each run with its second's look before it.
+  // The pace so far, each run with its look before it.
   const long Left = Being->Seen.Total - Being->Seen.Done;
-  const double Pace = Being->Seen.Spent / static_cast<double>(Being->Seen.Done) + 1;
+  const double Pace = Being->Seen.Spent / static_cast<double>(Being->Seen.Done) + Look;
   const std::string Remaining = Left == 0
                                     ? ""
                                     : (Being->Made.UntilDecided ? "; at most about " : "; about ") +

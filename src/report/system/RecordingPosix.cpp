@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +36,7 @@ extern char** environ;
 struct LockbenchRun {
   pid_t Child;
   int Watch; // an inotify descriptor woken by writes to the report, or -1
+  int Ended; // a descriptor readable once the child has ended, or -1
 };
 
 namespace {
@@ -340,10 +342,28 @@ int WatchWrites(int Output) {
 #endif
 }
 
+// A descriptor that becomes readable when Child ends (Linux 5.3 on), so that
+// a short run's end is seen at once; -1 where there is none, and the wait
+// then ends at its bound instead.
+int WatchEnd(pid_t Child) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+  const long Descriptor = syscall(SYS_pidfd_open, Child, 0);
+  if (Descriptor < 0)
+    return -1;
+  fcntl(static_cast<int>(Descriptor), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(Descriptor);
+#else
+  (void)Child;
+  return -1;
+#endif
+}
+
 void Unwatch(LockbenchRun* Run) {
-  if (Run->Watch >= 0)
-    close(Run->Watch);
-  Run->Watch = -1;
+  for (int* Descriptor : {&Run->Watch, &Run->Ended}) {
+    if (*Descriptor >= 0)
+      close(*Descriptor);
+    *Descriptor = -1;
+  }
 }
 
 // Collects Child, whatever interrupts the wait.
@@ -404,7 +424,7 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, st
     *Reason = std::strerror(Error);
     return nullptr;
   }
-  return new LockbenchRun{Child, WatchWrites(Output)};
+  return new LockbenchRun{Child, WatchWrites(Output), WatchEnd(Child)};
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
@@ -460,11 +480,9 @@ void WaitForOutput(LockbenchRun* Run, int Milliseconds) {
     usleep(static_cast<useconds_t>(std::min(Milliseconds, 5)) * 1000);
     return;
   }
-  struct pollfd Wanted {
-    Run->Watch, POLLIN, 0
-  };
+  struct pollfd Wanted[2] = {{Run->Watch, POLLIN, 0}, {Run->Ended, POLLIN, 0}};
   // Interrupted by a stop request, or failed: the caller looks again soon.
-  if (poll(&Wanted, 1, Milliseconds) > 0) {
+  if (poll(Wanted, Run->Ended >= 0 ? 2 : 1, Milliseconds) > 0 && (Wanted[0].revents & POLLIN)) {
     char Events[4096];
     while (read(Run->Watch, Events, sizeof Events) > 0) {
     }
