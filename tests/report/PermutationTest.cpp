@@ -56,20 +56,32 @@ TEST(Permutation, InterleavedSidesGetNoVerdict) {
 }
 
 // A clear question and a question of pure noise judged together: the clear
-// one keeps its verdict, the noise gets none, and both intervals are
-// Estimate +- Critical x StdError with one Critical.
-TEST(Permutation, OneCriticalValueForTheFamily) {
-  const FamilyResult Result =
-      TestFamily({Scores({4.00, 4.01, 4.02, 4.01, 4.03, 4.50, 4.52, 4.51, 4.53, 4.50}),
-                  Scores({3.0, 3.4, 2.8, 3.1, 3.3, 3.2, 2.9, 3.35, 3.05, 3.0})},
-                 5, 5, 0.05);
+// one keeps its verdict, the noise gets none, and each interval is exactly
+// where the family's test, B's scores of that question shifted, stops
+// rejecting: a hair inside either end is kept, a hair outside rejected.
+TEST(Permutation, IntervalIsTheTestInverted) {
+  const std::vector<Question> Family = {
+      Scores({4.00, 4.01, 4.02, 4.01, 4.03, 4.50, 4.52, 4.51, 4.53, 4.50}),
+      Scores({3.0, 3.4, 2.8, 3.1, 3.3, 3.2, 2.9, 3.35, 3.05, 3.0})};
+  const FamilyResult Result = TestFamily(Family, 5, 5, 0.05);
   ASSERT_TRUE(Result.Reachable);
   EXPECT_TRUE(Result.Answers[0].Differs);
   EXPECT_FALSE(Result.Answers[1].Differs);
-  for (const Answer& Said : Result.Answers) {
+  for (std::size_t Index = 0; Index < Family.size(); ++Index) {
+    const Answer& Said = Result.Answers[Index];
     ASSERT_TRUE(Said.Bounds);
-    EXPECT_NEAR(Said.Bounds->High - Said.Estimate, Result.Critical * Said.StdError, 1e-12);
-    EXPECT_NEAR(Said.Estimate - Said.Bounds->Low, Result.Critical * Said.StdError, 1e-12);
+    EXPECT_EQ(Said.Differs, Said.Bounds->Low > 0 || Said.Bounds->High < 0);
+    const double Hair = Said.StdError * 0.01;
+    const auto RejectedAt = [&](double Shift) {
+      std::vector<Question> Shifted = Family;
+      for (std::size_t Run = 5; Run < 10; ++Run)
+        Shifted[Index].Scores[Run] -= Shift;
+      return TestFamily(Shifted, 5, 5, 0.05).Answers[Index].Differs;
+    };
+    EXPECT_FALSE(RejectedAt(Said.Bounds->High - Hair)) << Index;
+    EXPECT_TRUE(RejectedAt(Said.Bounds->High + Hair)) << Index;
+    EXPECT_FALSE(RejectedAt(Said.Bounds->Low + Hair)) << Index;
+    EXPECT_TRUE(RejectedAt(Said.Bounds->Low - Hair)) << Index;
   }
 }
 
@@ -157,6 +169,7 @@ TEST(Verdicts, IntervalsHoldTheirRatioAndMatchTheVerdict) {
        {FiveAgainstFive(Times(1), Mixed), FiveAgainstFive(Times(1), Times(1.01))}) {
     std::vector<Judgement> All = Result.Cells;
     All.insert(All.end(), Result.Rows.begin(), Result.Rows.end());
+    All.insert(All.end(), Result.Workers.begin(), Result.Workers.end());
     All.push_back(Result.Overall);
     for (const Judgement& Judged : All) {
       const std::optional<Ratio> Shown = RatioOf(Judged);
@@ -166,6 +179,58 @@ TEST(Verdicts, IntervalsHoldTheirRatioAndMatchTheVerdict) {
       const bool LeavesOutOne = Shown->Bounds->Low > 1 || Shown->Bounds->High < 1;
       EXPECT_EQ(Spoke(Judged), LeavesOutOne) << Shown->Value;
     }
+  }
+}
+
+// Cells with 5 or more workers 1.5 times slower, every cell with noise of
+// its own (the contended ones four times the others'), as a lock that
+// collapses under contention: exactly the worker counts 5 to 8 speak. Every
+// ratio above a cell is the plain geometric mean of its cells' ratios,
+// whatever their noise, so the overall one is 1.5^(1/2) within rounding,
+// not pulled toward 1 by the noise the difference makes.
+TEST(Verdicts, WorkerCountsSpeakWhereTheyDiffer) {
+  std::mt19937_64 Random(11);
+  std::normal_distribution<double> Noise(0, 0.01);
+  std::vector<double> Factor(10 * ScheduleCells);
+  for (std::size_t Index = 0; Index < Factor.size(); ++Index)
+    Factor[Index] = std::exp(Noise(Random) * (Index % MaxThreads >= 4 ? 4 : 1));
+  const auto Contended = [&Factor](double Slower) {
+    return [&Factor, Slower](int Row, int NumThread, int Run) {
+      return 10 * Steady(Row, NumThread, 0) *
+             Factor[static_cast<std::size_t>(Run) * ScheduleCells + CellIndex(Row, NumThread)] *
+             (NumThread >= 5 ? Slower : 1);
+    };
+  };
+  const Comparison Result = FiveAgainstFive(Contended(1), Contended(1.5));
+  ASSERT_TRUE(Result.Possible);
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    EXPECT_EQ(Result.Workers[static_cast<std::size_t>(NumThread - 1)].Said,
+              NumThread >= 5 ? Verdict::Slower : Verdict::NoClearDifference)
+        << NumThread << " workers";
+  EXPECT_EQ(Result.Overall.Said, Verdict::Slower);
+  double Sum = 0;
+  for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell)
+    Sum +=
+        std::log(*CellGeometricMean(Result.LogsB, Cell) / *CellGeometricMean(Result.LogsA, Cell));
+  EXPECT_NEAR(Result.Overall.Estimate, Sum / ScheduleCells, 1e-12);
+  EXPECT_NEAR(RatioOf(Result.Overall)->Value, std::sqrt(1.5), 0.01);
+  EXPECT_NEAR(RatioOf(Result.Workers[7])->Value, 1.5, 0.02);
+}
+
+// A uniform change is read as itself: x1.25 everywhere reads 1.25 overall,
+// in every row and at every worker count, each interval holding it.
+TEST(Verdicts, UniformChangeReadsAsItself) {
+  const Comparison Result = FiveAgainstFive(Times(1), Times(1.25));
+  std::vector<Judgement> Pooled = Result.Rows;
+  Pooled.insert(Pooled.end(), Result.Workers.begin(), Result.Workers.end());
+  Pooled.push_back(Result.Overall);
+  for (const Judgement& Judged : Pooled) {
+    const std::optional<Ratio> Shown = RatioOf(Judged);
+    ASSERT_TRUE(Shown && Shown->Bounds);
+    EXPECT_NEAR(Shown->Value, 1.25, 0.001);
+    EXPECT_LT(Shown->Bounds->Low, 1.25);
+    EXPECT_GT(Shown->Bounds->High, 1.25);
+    EXPECT_EQ(Judged.Said, Verdict::Slower);
   }
 }
 

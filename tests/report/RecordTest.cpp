@@ -27,7 +27,7 @@ struct GateCase {
 };
 
 const GateCase GateCases[] = {
-    {"SameRunsPass", 1.0, "5", 0, "no clear difference"},
+    {"SameRunsPass", 1.0, "5", 0, "undecided"},
     {"TwentyPercentSlowerFailsAtTen", 1.2, "10", 1, "slower"},
     {"TwentyPercentSlowerPassesAtThirty", 1.2, "30", 0, "slower"},
     // Above a 19.9 % limit by its ratio, but runs scattering by 1 % cannot show it.
@@ -44,7 +44,7 @@ TEST_P(RegressionGate, ExitStatusFollowsTheOverallTest) {
   const ProgramResult Result = Tool({"compare", "--fail-above", Case.Limit, Recording("a", 1.0, 5),
                                      Recording("b", Case.Factor, 5, 5)});
   EXPECT_EQ(Result.ExitStatus, Case.ExitStatus) << Result.Stderr;
-  EXPECT_NE(Result.Stdout.find("\noverall, every cell weighted by how steady it is: "),
+  EXPECT_NE(Result.Stdout.find("\noverall, the geometric mean of 72 cells' ratios, each alike: "),
             std::string::npos)
       << Result.Stdout;
   // Two recordings made apart: the verdict is of machine and program.
@@ -67,10 +67,14 @@ TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   // BufferSize 256 with one thread: the geometric means of seven runs.
   EXPECT_NE(
-      Result.Stdout.find("        256   1     1011     1517   1.500    [1.490, 1.510]  slower\n"),
+      Result.Stdout.find("        256   1     1011     1517   1.500    [1.485, 1.515]  slower\n"),
       std::string::npos)
       << Result.Stdout;
-  EXPECT_NE(Result.Stdout.find("        256 row          weighted   1.500"), std::string::npos);
+  // A row's milliseconds are its cells' geometric mean, so that B's over A's is its ratio.
+  EXPECT_NE(
+      Result.Stdout.find("        256 row     1046     1569   1.500    [1.485, 1.515]  slower\n"),
+      std::string::npos);
+  EXPECT_NE(Result.Stdout.find("        all   8"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("cells: 0 faster, 72 slower\n"), std::string::npos);
   EXPECT_EQ(Result.Stdout.find("Too few runs"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("  cpu: Example a | Example b\n"), std::string::npos);
@@ -86,10 +90,9 @@ TEST_F(Samples, CompareSaysWhatTheRunsAreTooFewFor) {
                              "side).\n"),
             std::string::npos)
       << Same.Stdout;
-  EXPECT_NE(Same.Stdout.find(", no clear difference, machine and program (4 runs and 4 runs)\n"),
+  EXPECT_NE(Same.Stdout.find(", undecided, machine and program (4 runs and 4 runs)\n"),
             std::string::npos);
-  EXPECT_NE(Same.Stdout.find("        256 row          weighted   1.000                 -  -\n"),
-            std::string::npos);
+  EXPECT_NE(Same.Stdout.find("        256 row"), std::string::npos) << Same.Stdout;
 
   const ProgramResult Slower = Tool({"compare", Recording("c", 1.0, 4), Recording("d", 1.5, 4)});
   ASSERT_EQ(Slower.ExitStatus, 0) << Slower.Stderr;

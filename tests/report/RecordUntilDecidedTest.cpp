@@ -100,7 +100,7 @@ TEST_F(UntilDecided, SameProgramReachesTheCap) {
   EXPECT_TRUE(Exists("rec/1-lockbench-a/run-6.txt"));
   const ProgramResult Compared = Tool({"compare", Directory + "/rec"});
   EXPECT_TRUE(Holds(Compared.Stdout, "not decided by round 6")) << Compared.Stdout;
-  EXPECT_TRUE(Holds(Compared.Stdout, "no clear difference")) << Compared.Stdout;
+  EXPECT_TRUE(Holds(Compared.Stdout, "undecided")) << Compared.Stdout;
 }
 
 // A profile of another machine is refused before any run; one of this

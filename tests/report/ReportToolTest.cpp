@@ -382,7 +382,8 @@ TEST_F(ReportTool, WrongTurnsAreAnsweredInTheCommandsOwnWords) {
       {{"compare", Stopped}, 2, "no run-<n>.txt in this directory"},
       {{"compare", "--wide", "a", "b"}, 2, "usage: lockbench-report compare"},
       {{"chart", "a"}, 2, "usage: lockbench-report chart"},
-      {{"record", "--until-decided", "--max-time", "", "-o", Plain}, 2,
+      {{"record", "--until-decided", "--max-time", "", "-o", Plain},
+       2,
        "--max-time needs a value, and an empty one is none"},
   };
   for (const auto& Case : Cases) {

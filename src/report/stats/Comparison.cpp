@@ -28,10 +28,10 @@ double RoundingVariance(double MeanLog) {
   return 1 / (6 * Milliseconds * Milliseconds);
 }
 
-// The cells every compared run holds, each with its weight (one over its
-// variance over all runs compared, labels unseen) and its rounding variance.
-// With one run a side there is no spread but the difference itself, which
-// must not weigh against the cells that differ: every cell weighs the same.
+// The cells every compared run holds, each with its weight and its rounding
+// variance. Alike, every cell weighs the same; otherwise one over its
+// variance in the noise profile (or, where the profile lacks the cell, over
+// all runs compared, labels unseen).
 struct CellWeights {
   std::vector<std::size_t> Cells;
   std::vector<double> Weights, Floors;
@@ -119,7 +119,7 @@ const char* VerdictText(Verdict Said) {
   case Verdict::Slower:
     return "slower";
   case Verdict::NoClearDifference:
-    return "no clear difference";
+    return "undecided";
   case Verdict::NotJudged:
     break;
   }
@@ -170,6 +170,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.LogsA = How.Cpu ? SampleCpuLogs(A) : SampleLogs(A);
   Result.LogsB = How.Cpu ? SampleCpuLogs(B) : SampleLogs(B);
   Result.Rows.resize(ScheduleRows);
+  Result.Workers.resize(MaxThreads);
   Result.Cells.resize(ScheduleCells);
   const bool WholeOnly = HasWholeRun(A) && HasWholeRun(B);
   if (WholeOnly) {
@@ -187,25 +188,35 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.Whole = WholeOnly;
   // A profile is of elapsed time: processor time weighs its cells by its own runs.
   const NoiseProfile* Profile = How.Cpu ? nullptr : How.Profile;
-  const CellWeights Weighed =
-      WeighCells(Runs, Result.RunsA == 1 && Result.RunsB == 1 && Profile == nullptr, Profile);
+  // Every cell has the same say unless a noise profile is named: a ratio
+  // that means the same on every machine, and one a real difference cannot
+  // weigh down by making its own cells look unsteady.
+  const CellWeights Weighed = WeighCells(Runs, Profile == nullptr, Profile);
   if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
     return Result;
 
-  // The family: every cell compared, then each row that holds one.
+  // The family: every cell compared, then each row and each worker count
+  // that holds one.
   std::vector<Question> Questions;
   std::vector<Judgement*> Asked;
-  std::vector<std::size_t> RowPlaces[ScheduleRows], Every(Weighed.Cells.size());
+  std::vector<std::size_t> RowPlaces[ScheduleRows], WorkerPlaces[MaxThreads],
+      Every(Weighed.Cells.size());
   std::iota(Every.begin(), Every.end(), 0);
   for (std::size_t Place = 0; Place < Weighed.Cells.size(); ++Place) {
     Questions.push_back(Ask(Runs, Weighed, {Place}));
     Asked.push_back(&Result.Cells[Weighed.Cells[Place]]);
     RowPlaces[Weighed.Cells[Place] / MaxThreads].push_back(Place);
+    WorkerPlaces[Weighed.Cells[Place] % MaxThreads].push_back(Place);
   }
   for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
     if (!RowPlaces[Row].empty()) {
       Questions.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
       Asked.push_back(&Result.Rows[Row]);
+    }
+  for (std::size_t Workers = 0; Workers < MaxThreads; ++Workers)
+    if (!WorkerPlaces[Workers].empty()) {
+      Questions.push_back(Ask(Runs, Weighed, WorkerPlaces[Workers]));
+      Asked.push_back(&Result.Workers[Workers]);
     }
   const FamilyResult Overall =
       TestFamily({Ask(Runs, Weighed, Every)}, Result.RunsA, Result.RunsB, How.OverallLevel);

@@ -1,10 +1,13 @@
-// The verdicts of a comparison of two samples. The 5 % is split: 4 % for the
-// overall ratio, tested alone, and 1 % for the rows and cells, judged together
-// as one max-T family over whole runs; the rows and cells get the whole 5 %
-// once the overall ratio has a verdict. So at most one comparison in twenty
-// of a program with itself says anything at all, a difference in one row is
-// found there whatever the other rows do, and the overall verdict (the one a
-// gate uses) does not pay for the 81 other questions.
+// The verdicts of a comparison of two samples. Every ratio above a cell (a
+// row's, a worker count's, the overall one) is the geometric mean of its
+// cells' ratios, each cell with the same say, so that it means the same on
+// every machine. The 5 % is split: 4 % for the overall ratio, tested alone,
+// and 1 % for the worker counts, rows and cells, judged together as one max-T
+// family over whole runs; they get the whole 5 % once the overall ratio has a
+// verdict. So at most one comparison in twenty of a program with itself says
+// anything at all about its elapsed time, a difference in one row or at one
+// worker count is found there whatever the others do, and the overall
+// verdict (the one a gate uses) does not pay for the 98 other questions.
 #pragma once
 
 #include "report/read/Sample.h"
@@ -28,11 +31,9 @@ const char* VerdictText(Verdict Said);
 
 struct Judgement {
   bool Tested = false; // some cell of it is held by every run compared
-  double Estimate = 0; // log(B/A), each cell weighted by how steady it is
-  // In log(B/A), at the level its verdict is given: the overall one holds its
-  // true ratio 96 % of the time, the rows' and cells' hold theirs together
-  // 99 % of the time (95 % after an overall verdict). A verdict exactly where
-  // it leaves out 0.
+  double Estimate = 0; // log(B/A): the mean of its cells' (weighted by a profile, if named)
+  // In log(B/A), the test inverted at the level its verdict is given: the
+  // shifts of B it would not reject. A verdict exactly where it leaves out 0.
   std::optional<Interval> Bounds;
   Verdict Said = Verdict::NotJudged;
 };
@@ -52,6 +53,7 @@ struct Look {
 struct Comparison {
   Judgement Overall;
   std::vector<Judgement> Rows;       // by row
+  std::vector<Judgement> Workers;    // by worker count less one
   std::vector<Judgement> Cells;      // by CellIndex
   std::vector<RunLogs> LogsA, LogsB; // every run of each side, for the milliseconds shown
   std::size_t RunsA = 0, RunsB = 0;  // the runs compared

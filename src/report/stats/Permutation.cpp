@@ -92,6 +92,137 @@ std::size_t RunsNeeded(double Level) {
   return Runs;
 }
 
+namespace {
+
+// A labelling as the intervals need it: the runs it puts on side B, and how
+// many of them are B's in the observed labelling.
+struct Labelling {
+  std::vector<std::size_t> OnB;
+  std::size_t TrulyB = 0;
+};
+
+// One question's sums under every labelling, so that B's runs can be shifted
+// by any amount without visiting the runs again: a shift D of the observed
+// B's scores moves a labelling's B-side sum by -D x TrulyB and its squares by
+// -2D x (the sum over its truly-B runs) + D^2 x TrulyB.
+struct ShiftableSums {
+  std::vector<double> Sum, Squares, SumOfTrulyB;
+  double Total = 0, TotalSquares = 0, TotalOfB = 0;
+};
+
+ShiftableSums SumsOf(const std::vector<double>& Scores, const std::vector<Labelling>& Labellings,
+                     std::size_t SizeA) {
+  ShiftableSums Made;
+  for (std::size_t Run = 0; Run < Scores.size(); ++Run) {
+    Made.Total += Scores[Run];
+    Made.TotalSquares += Scores[Run] * Scores[Run];
+    if (Run >= SizeA)
+      Made.TotalOfB += Scores[Run];
+  }
+  for (const Labelling& Each : Labellings) {
+    double Sum = 0, Squares = 0, OfB = 0;
+    for (std::size_t Run : Each.OnB) {
+      Sum += Scores[Run];
+      Squares += Scores[Run] * Scores[Run];
+      if (Run >= SizeA)
+        OfB += Scores[Run];
+    }
+    Made.Sum.push_back(Sum);
+    Made.Squares.push_back(Squares);
+    Made.SumOfTrulyB.push_back(OfB);
+  }
+  return Made;
+}
+
+// Is the shift D of one question rejected: do at most Tail labellings reach
+// the observed statistic with the larger of their own statistic (B shifted
+// by D) and the family's other questions' largest (Others)? At D = 0 this is
+// the family's own test, so an interval of the D not rejected agrees with
+// the verdict; at the true shift the question's scores are exchangeable, so
+// the interval holds it at least 1 - Level of the time.
+// The statistics of one question, B shifted by D, under every labelling: the
+// larger of its own and the family's other questions' largest (Others).
+// First the observed labelling's own.
+struct ShiftedTest {
+  const ShiftableSums& Shiftable;
+  const std::vector<Labelling>& Labellings;
+  const std::vector<double>& Others;
+  std::size_t Observed;
+  double SizeA, SizeB, Floor;
+  std::size_t Tail;
+
+  double Statistic(std::size_t Index, double D) const {
+    double StdError = 0;
+    const double Moved = static_cast<double>(Labellings[Index].TrulyB);
+    const Sums OnB{Shiftable.Sum[Index] - D * Moved,
+                   Shiftable.Squares[Index] - 2 * D * Shiftable.SumOfTrulyB[Index] + D * D * Moved};
+    const Sums OnA{Shiftable.Total - D * SizeB - OnB.Sum, Shiftable.TotalSquares -
+                                                              2 * D * Shiftable.TotalOfB +
+                                                              D * D * SizeB - OnB.Squares};
+    return std::fabs(Studentised(OnA, OnB, SizeA, SizeB, Floor, &StdError));
+  }
+
+  // Is the shift D rejected: do at most Tail labellings reach the observed
+  // statistic? At D = 0 this is the family's own test, so an interval of the
+  // D not rejected agrees with the verdict; at the true shift the question's
+  // scores are exchangeable, so the interval holds it at least 1 - Level of
+  // the time. Counting stops once the tail is overrun.
+  bool Rejected(double D) const {
+    const double Reached = Statistic(Observed, D) * (1 - 1e-9);
+    std::size_t Count = 0;
+    for (std::size_t Index = 0; Index < Labellings.size() && Count <= Tail; ++Index)
+      Count += Others[Index] >= Reached || Statistic(Index, D) >= Reached;
+    return Count <= Tail;
+  }
+
+  // The critical value at D: the largest statistic that Tail labellings exceed.
+  double Critical(double D) const {
+    std::vector<double> Largest(Labellings.size());
+    for (std::size_t Index = 0; Index < Labellings.size(); ++Index)
+      Largest[Index] = std::max(Others[Index], Statistic(Index, D));
+    std::nth_element(Largest.begin(), Largest.begin() + static_cast<std::ptrdiff_t>(Tail),
+                     Largest.end(), std::greater<double>());
+    return Largest[Tail];
+  }
+};
+
+// The edge of the shifts not rejected on one side of the estimate. The
+// observed statistic grows with the shift as |Estimate - D| / StdError while
+// the critical value barely moves, so the edge is where the two meet, found
+// by iterating D = Estimate +- Critical(D) x StdError and checked a hair to
+// either side; failing that, by doubling a step until a shift is rejected,
+// then halving the gap. None when no shift is ever rejected.
+std::optional<double> Edge(const ShiftedTest& Test, double Estimate, double StdError,
+                           double Critical, double Direction) {
+  const double Hair = std::max(StdError, 1e-12) * 1e-4;
+  double D = Estimate + Direction * Critical * StdError;
+  for (int Round = 0; Round < 8; ++Round) {
+    const double Next = Estimate + Direction * Test.Critical(D) * StdError;
+    const bool Settled = std::fabs(Next - D) < Hair / 8;
+    D = Next;
+    if (Settled)
+      break;
+  }
+  if (!Test.Rejected(D - Direction * Hair) && Test.Rejected(D + Direction * Hair))
+    return D - Direction * Hair;
+  const double Step = std::max(StdError * std::max(Critical, 1.0), 1e-12);
+  double Held = Estimate, Out = Estimate + Direction * Step, Reach = Step;
+  for (int Doublings = 0; !Test.Rejected(Out); ++Doublings) {
+    if (Doublings > 60)
+      return std::nullopt;
+    Held = Out;
+    Reach *= 2;
+    Out = Estimate + Direction * Reach;
+  }
+  while (std::fabs(Out - Held) > Hair) {
+    const double Middle = (Held + Out) / 2;
+    (Test.Rejected(Middle) ? Out : Held) = Middle;
+  }
+  return Held;
+}
+
+} // namespace
+
 FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
                         std::size_t SizeB, double Level) {
   const std::size_t Total = SizeA + SizeB, Count = Questions.size();
@@ -102,6 +233,7 @@ FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t Size
   // Scores by run, each question's about its mean over all runs, so that sums
   // of squares lose nothing to cancellation.
   std::vector<double> Centred(Total * Count);
+  std::vector<std::vector<double>> ByQuestion(Count, std::vector<double>(Total));
   std::vector<Sums> All(Count);
   for (std::size_t Index = 0; Index < Count; ++Index) {
     const std::vector<double>& Scores = Questions[Index].Scores;
@@ -109,6 +241,7 @@ FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t Size
     for (std::size_t Run = 0; Run < Total; ++Run) {
       const double Value = Scores[Run] - Mean;
       Centred[Run * Count + Index] = Value;
+      ByQuestion[Index][Run] = Value;
       All[Index].Sum += Value;
       All[Index].Squares += Value * Value;
     }
@@ -116,49 +249,86 @@ FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t Size
   const double SizeOfA = static_cast<double>(SizeA), SizeOfB = static_cast<double>(SizeB);
   std::vector<Sums> OnB(Count);
   double StdError = 0;
-  // Each labelling's largest absolute statistic over the family; the
-  // observed labelling's own statistics on the way.
-  std::vector<double> Largest;
-  ForEachLabelling(Total, SizeB, [&](const std::vector<std::size_t>& Chosen, bool Observed) {
+  // Each labelling's two largest absolute statistics over the family (and
+  // which question has the largest), the observed labelling's own statistics
+  // on the way.
+  std::vector<Labelling> Seen;
+  std::vector<double> Largest, Second;
+  std::vector<std::size_t> LargestOf;
+  std::size_t Observed = 0;
+  ForEachLabelling(Total, SizeB, [&](const std::vector<std::size_t>& Chosen, bool IsObserved) {
     std::fill(OnB.begin(), OnB.end(), Sums{});
+    Labelling This{Chosen, 0};
     for (std::size_t Run : Chosen) {
+      This.TrulyB += Run >= SizeA;
       const double* Values = &Centred[Run * Count];
       for (std::size_t Index = 0; Index < Count; ++Index) {
         OnB[Index].Sum += Values[Index];
         OnB[Index].Squares += Values[Index] * Values[Index];
       }
     }
-    double Most = 0;
+    double Most = 0, Next = 0;
+    std::size_t Where = 0;
     for (std::size_t Index = 0; Index < Count; ++Index) {
       const Sums OnA{All[Index].Sum - OnB[Index].Sum, All[Index].Squares - OnB[Index].Squares};
       const double Statistic =
           Studentised(OnA, OnB[Index], SizeOfA, SizeOfB, Questions[Index].Floor, &StdError);
-      Most = std::max(Most, std::fabs(Statistic));
-      if (Observed) {
+      const double Size = std::fabs(Statistic);
+      if (Size > Most) {
+        Next = Most;
+        Most = Size;
+        Where = Index;
+      } else if (Size > Next) {
+        Next = Size;
+      }
+      if (IsObserved) {
         Answer& Said = Result.Answers[Index];
         Said.Statistic = Statistic;
         Said.StdError = StdError;
         Said.Estimate = OnB[Index].Sum / SizeOfB - OnA.Sum / SizeOfA;
       }
     }
+    if (IsObserved)
+      Observed = Seen.size();
+    Seen.push_back(std::move(This));
     Largest.push_back(Most);
+    Second.push_back(Next);
+    LargestOf.push_back(Where);
   });
   Result.Reachable = CanReach(SizeA, SizeB, Level);
   if (!Result.Reachable)
     return Result;
-  // A question differs when fewer than Level of the labellings reach its
-  // statistic with their largest: when it exceeds the (k+1)-th largest.
+  // A question differs when at most Level of the labellings reach its
+  // statistic with their largest (ties, whatever the last bits of their
+  // sums, count against it).
   const std::size_t Tail =
-      static_cast<std::size_t>(std::floor(Level * static_cast<double>(Largest.size()) + 1e-9));
-  std::nth_element(Largest.begin(), Largest.begin() + static_cast<std::ptrdiff_t>(Tail),
-                   Largest.end(), std::greater<double>());
-  Result.Critical = Largest[Tail];
-  for (Answer& Said : Result.Answers) {
-    const double Reach = Result.Critical * Said.StdError;
-    Said.Bounds = Interval{Said.Estimate - Reach, Said.Estimate + Reach};
-    // Labellings that tie with the observed one count against it, whatever
-    // the last bits of their sums.
-    Said.Differs = std::fabs(Said.Statistic) > Result.Critical * (1 + 1e-9);
+      static_cast<std::size_t>(std::floor(Level * static_cast<double>(Seen.size()) + 1e-9));
+  std::vector<double> Sorted = Largest;
+  std::nth_element(Sorted.begin(), Sorted.begin() + static_cast<std::ptrdiff_t>(Tail), Sorted.end(),
+                   std::greater<double>());
+  Result.Critical = Sorted[Tail];
+  std::vector<double> Others(Seen.size());
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    Answer& Said = Result.Answers[Index];
+    for (std::size_t Each = 0; Each < Seen.size(); ++Each)
+      Others[Each] = LargestOf[Each] == Index ? Second[Each] : Largest[Each];
+    const ShiftableSums Shiftable = SumsOf(ByQuestion[Index], Seen, SizeA);
+    const ShiftedTest Test{
+        Shiftable, Seen, Others, Observed, SizeOfA, SizeOfB, Questions[Index].Floor, Tail};
+    Said.Differs = Test.Rejected(0);
+    const std::optional<double> Low = Edge(Test, Said.Estimate, Said.StdError, Result.Critical, -1),
+                                High = Edge(Test, Said.Estimate, Said.StdError, Result.Critical, 1);
+    if (!Low || !High)
+      continue;
+    // An interval is the shifts not rejected: it leaves out 0 exactly when
+    // the question has a verdict.
+    Said.Bounds = Interval{Said.Differs ? *Low : std::min(*Low, 0.0),
+                           Said.Differs ? *High : std::max(*High, 0.0)};
+    // Only where the shifts not rejected are not one stretch can a verdict's
+    // interval reach past 0: it is cut there, so the two never disagree.
+    if (Said.Differs && Said.Bounds->Low <= 0 && Said.Bounds->High >= 0)
+      (Said.Estimate > 0 ? Said.Bounds->Low : Said.Bounds->High) =
+          std::copysign(1e-12, Said.Estimate);
   }
   return Result;
 }

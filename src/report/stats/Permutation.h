@@ -34,9 +34,10 @@ struct Answer {
   double Estimate = 0;  // B's mean score less A's: log(B/A)
   double StdError = 0;  // of the estimate, from the pooled spread within the sides
   double Statistic = 0; // Estimate / StdError
-  // Estimate +- Critical x StdError: every interval of the family holds its
-  // true shift together, 1 - Level of the time. None when the runs are too
-  // few for any verdict.
+  // The shifts of B the test would not reject, found by bisection: each
+  // holds its question's true shift at least 1 - Level of the time, and it
+  // leaves out 0 exactly when the question has a verdict. None when the runs
+  // are too few for any verdict.
   std::optional<Interval> Bounds;
   bool Differs = false; // the interval leaves out 0: a verdict
 };

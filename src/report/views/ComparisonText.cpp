@@ -73,14 +73,35 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
          VerdictText(Said) + "\n";
 }
 
-std::string RowLine(const Drawn& Table, std::size_t Row) {
-  const std::optional<Ratio> Mean = RatioOf(Table.Result.Rows[Row]);
+// A pooled question's line: a row's (its BufferSize, "row") or a worker
+// count's ("all", its N), the milliseconds the geometric means of its cells'.
+std::string PooledLine(const Drawn& Table, const std::string& First, const std::string& Second,
+                       const Judgement& Judged, const Judgement* Cpu,
+                       const std::vector<std::size_t>& Cells) {
+  const std::optional<Ratio> Mean = RatioOf(Judged);
   if (!Mean)
     return "";
-  return PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) + PadLeft("row", 4) +
-         PadLeft("weighted", 18) + PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) +
-         "  " + CpuColumn(Table.Result, Table.Result.Cpu ? &Table.Result.Cpu->Rows[Row] : nullptr) +
-         VerdictText(Table.Result.Rows[Row].Said) + "\n";
+  return PadLeft(First, 11) + PadLeft(Second, 4) +
+         PadLeft(PooledMilliseconds(Table.Result.LogsA, Table.Result, Cells), 9) +
+         PadLeft(PooledMilliseconds(Table.Result.LogsB, Table.Result, Cells), 9) +
+         PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) + "  " +
+         CpuColumn(Table.Result, Cpu) + VerdictText(Judged.Said) + "\n";
+}
+
+std::string RowLine(const Drawn& Table, std::size_t Row) {
+  return PooledLine(Table, std::to_string(ScheduleBufferSizes[Row]), "row", Table.Result.Rows[Row],
+                    Table.Result.Cpu ? &Table.Result.Cpu->Rows[Row] : nullptr, RowCells(Row));
+}
+
+std::string WorkerLines(const Drawn& Table) {
+  std::string Text;
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+    const std::size_t Index = static_cast<std::size_t>(NumThread - 1);
+    Text += PooledLine(Table, "all", std::to_string(NumThread), Table.Result.Workers[Index],
+                       Table.Result.Cpu ? &Table.Result.Cpu->Workers[Index] : nullptr,
+                       WorkerCells(NumThread));
+  }
+  return Text;
 }
 
 std::string OverallLine(const Drawn& Table) {
@@ -171,6 +192,7 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
       Text += CellLine(&Table, Row, NumThread);
     Text += RowLine(Table, Row);
   }
+  Text += WorkerLines(Table);
   Text += OverallLine(Table);
   if (Table.Result.Possible)
     Text += "cells: " + std::to_string(Table.Faster) + " faster, " + std::to_string(Table.Slower) +
@@ -179,10 +201,11 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
   Text += "\n" + Wrapped("How to read this: " + Method(Table.Result), 84);
   if (Result.Cpu)
     Text += Wrapped("cpu B/A: the ratio of the processor time record took of each measurement "
-                    "(user and system, every thread), judged the same way, a second question "
-                    "with its own 5 %; s and f mark its verdicts, slower (B kept processors "
-                    "busy longer) and faster.",
+                    "(user and system, every thread), judged the same way with its own 5 %; s "
+                    "and f mark its verdicts, slower (B kept processors busy longer) and faster.",
                     84);
   Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
+  if (const std::string Said = Conclusion(A, B, Result); !Said.empty())
+    Text += "\n" + Wrapped(Said, 84);
   return Text;
 }

@@ -126,7 +126,10 @@ std::string VerdictClass(Verdict Said) {
 }
 
 std::string VerdictWord(Verdict Said) {
-  return Said == Verdict::Slower ? " slower" : Said == Verdict::Faster ? " faster" : "";
+  return Said == Verdict::Slower              ? " slower"
+         : Said == Verdict::Faster            ? " faster"
+         : Said == Verdict::NoClearDifference ? " ?"
+                                              : "";
 }
 
 // A heat map of the ratios: red where B took longer, blue where it took
@@ -163,7 +166,16 @@ std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
 
 namespace {
 
-// The ratios as a heat map, a row per BufferSize, the row's ratio last.
+// A pooled ratio's cell: with its interval, shaded like a cell's if asked.
+std::string PooledCell(const Judgement& Judged, bool Shaded) {
+  const std::optional<Ratio> Mean = RatioOf(Judged);
+  return "<td" + VerdictClass(Judged.Said) + (Shaded ? Shade(Mean) : "") + ">" +
+         (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") + VerdictWord(Judged.Said) +
+         "</td>";
+}
+
+// The ratios as a heat map, a row per BufferSize, the row's ratio last, and
+// a last row of the worker counts' ratios over every row.
 std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::string& RowHeader) {
   std::string Body = "<table>\n" + ThreadHeader("BufferSize", RowHeader.c_str());
   for (std::size_t Row = 0; Row < Rows; ++Row) {
@@ -175,12 +187,13 @@ std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::str
       Body += "<td" + VerdictClass(Said) + Shade(Cell) + ">" + (Cell ? RatioText(*Cell) : "-") +
               VerdictWord(Said) + "</td>";
     }
-    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
-    Body += "<td" + VerdictClass(Result.Rows[Row].Said) + ">" +
-            (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") +
-            VerdictWord(Result.Rows[Row].Said) + "</td></tr>\n";
+    Body += PooledCell(Result.Rows[Row], false) + "</tr>\n";
   }
-  return Body + "</table>\n";
+  // The worker counts over every row, and the overall ratio in the corner.
+  Body += "<tr><td class=\"text\">all</td>";
+  for (const Judgement& Workers : Result.Workers)
+    Body += PooledCell(Workers, true);
+  return Body + PooledCell(Result.Overall, false) + "</tr>\n</table>\n";
 }
 
 } // namespace
@@ -195,7 +208,9 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
       Escaped(Method(Result)) +
       " The table is a heat map: each cell is shaded red where B took longer and blue where "
       "it took less, the deeper the further its ratio is from 1 (full at twice or half); a "
-      "cell or row with a verdict says it and is outlined.</p>\n";
+      "cell or row with a verdict says it and is outlined, and ? marks one the runs cannot "
+      "decide. Each row's ratio is last in it; the last row, all, holds each worker count's "
+      "over every row, and the overall ratio in its corner.</p>\n";
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   const std::string Drift = DriftNote(A, B);
   Body += "<h2>Overall</h2>\n<p class=\"verdict\">" +
@@ -204,6 +219,8 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
                          (Drift.empty() ? "" : ", machine and program")
                    : std::string("n/a: no cell is held by every run compared")) +
           "</p>\n";
+  if (const std::string Said = Conclusion(A, B, Result); !Said.empty())
+    Body += "<p>" + Escaped(Said) + "</p>\n";
   if (const std::string Stopping = StoppingNote(Result); !Stopping.empty())
     Body += "<p class=\"note\">" + Escaped("Stopping: " + Stopping) + ".</p>\n";
   if (!Drift.empty())

@@ -71,6 +71,8 @@ std::string VerdictMark(Verdict Said) {
     return " ▼ **faster**";
   case Verdict::Slower:
     return " ▲ **slower**";
+  case Verdict::NoClearDifference:
+    return " ?";
   default:
     return "";
   }
@@ -105,8 +107,14 @@ std::string MarkdownSummary(const Sample& Runs) {
 
 namespace {
 
+// A pooled ratio with its interval and verdict, or "-".
+std::string Pooled(const Judgement& Judged) {
+  const std::optional<Ratio> Mean = RatioOf(Judged);
+  return Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) + VerdictMark(Judged.Said) : "-";
+}
+
 // One table row per BufferSize: each cell's ratio, marked with its verdict,
-// then the row's with its interval.
+// then the row's with its interval; last the worker counts'.
 std::string RatioTable(const Comparison& Result, std::size_t Rows) {
   std::vector<std::string> Columns = ThreadHeader("BufferSize");
   Columns.push_back("row");
@@ -118,13 +126,15 @@ std::string RatioTable(const Comparison& Result, std::size_t Rows) {
       const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
       Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said) : "-");
     }
-    const std::optional<Ratio> Mean = RatioOf(Result.Rows[Row]);
-    Cells.push_back(Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) +
-                               VerdictMark(Result.Rows[Row].Said)
-                         : "-");
+    Cells.push_back(Pooled(Result.Rows[Row]));
     Text += ::Row(Cells);
   }
-  return Text;
+  // The worker counts over every row, and the overall ratio in the corner.
+  std::vector<std::string> Cells = {"all"};
+  for (const Judgement& Workers : Result.Workers)
+    Cells.push_back(Pooled(Workers));
+  Cells.push_back(Pooled(Result.Overall));
+  return Text + ::Row(Cells);
 }
 
 } // namespace
@@ -148,8 +158,10 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
   const std::string LeftOut = RunsLeftOut(Result);
   if (!LeftOut.empty())
     Text += "\nNot compared, as both sides have whole runs: " + Escaped(LeftOut) + "\n";
-  Text += "\nB's milliseconds over A's per cell (below 1: B took less time), geometric means over "
-          "the runs; the row's ratio with its interval.\n\n";
+  Text +=
+      "\nB's milliseconds over A's per cell (below 1: B took less time), geometric means over "
+      "the runs; the row's ratio with its interval, and in the last row each worker count's over "
+      "every row. ? marks a ratio the runs cannot decide.\n\n";
   Text += RatioTable(Result, std::max(RowCount(A), RowCount(B)));
   if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
     Text += "\n**Processor time**: " + Escaped(Unused) + ".\n";
@@ -157,5 +169,7 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
     Text += "\n**Processor time**: " + Escaped(CpuIntroduction(Result)) + "\n\n" +
             RatioTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)));
   const std::string Wanted = RunsWanted(Result);
-  return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" + Method(Result) + "\n";
+  const std::string Said = Conclusion(A, B, Result);
+  return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" + Method(Result) + "\n" +
+         (Said.empty() ? "" : "\n**" + Escaped(Said) + "**\n");
 }

@@ -3,12 +3,42 @@
 #include "report/views/Tables.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::string OverallWeights(const Comparison& Result) {
   if (!Result.Profile.empty())
-    return "every cell weighted by how steady the noise profile found it";
-  return Result.RunsA == 1 && Result.RunsB == 1 ? "every cell alike (one run a side)"
-                                                : "every cell weighted by how steady it is";
+    return "a weighted ratio, every cell weighted by how steady the noise profile found it";
+  std::size_t Cells = 0;
+  for (const Judgement& Cell : Result.Cells)
+    Cells += Cell.Tested;
+  return "the geometric mean of " + Plural(Cells, "cell") + "' ratios, each alike";
+}
+
+std::vector<std::size_t> RowCells(std::size_t Row) {
+  std::vector<std::size_t> Cells;
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+    Cells.push_back(CellIndex(Row, NumThread));
+  return Cells;
+}
+
+std::vector<std::size_t> WorkerCells(int NumThread) {
+  std::vector<std::size_t> Cells;
+  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+    Cells.push_back(CellIndex(Row, NumThread));
+  return Cells;
+}
+
+std::string PooledMilliseconds(const std::vector<RunLogs>& Runs, const Comparison& Result,
+                               const std::vector<std::size_t>& Cells) {
+  double Sum = 0;
+  std::size_t Count = 0;
+  for (std::size_t Cell : Cells)
+    if (Result.Cells[Cell].Tested)
+      if (const std::optional<double> Mean = CellGeometricMean(Runs, Cell)) {
+        Sum += std::log(*Mean);
+        ++Count;
+      }
+  return Count == 0 ? "-" : FormatNumber("%.0f", std::exp(Sum / static_cast<double>(Count)));
 }
 
 std::string RatioText(const Ratio& Shown) {
@@ -18,6 +48,10 @@ std::string RatioText(const Ratio& Shown) {
 std::string BoundsText(const Ratio& Shown) {
   if (!Shown.Bounds)
     return "-";
+  // Wider than x/÷ 4 about its middle, an interval says only that the runs
+  // cannot tell; two long numbers would hide that.
+  if (Shown.Bounds->High > 16 * Shown.Bounds->Low)
+    return "[too wide]";
   return FormatNumber("[%.3f, ", Shown.Bounds->Low) + FormatNumber("%.3f]", Shown.Bounds->High);
 }
 
@@ -36,7 +70,7 @@ std::string Confidence(double Level) {
 
 std::string IntervalLevels(const Comparison& Result) {
   return "the overall ratio's at " + Confidence(Result.OverallLevel) +
-         ", the rows' and cells' at " +
+         ", the worker counts', rows' and cells' at " +
          Confidence(Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel) + " together";
 }
 
@@ -55,10 +89,12 @@ std::string StoppingNote(const Comparison& Result) {
 }
 
 std::string Method(const Comparison& Result) {
-  const std::string Weights =
+  const std::string Ratios =
       Result.Profile.empty()
-          ? "how steady it is over all runs"
-          : "how steady it was in the noise profile " + Result.Profile +
+          ? "the geometric mean of its cells' ratios, every cell alike, so that it means the "
+            "same on every machine"
+          : "a weighted ratio: its cells weighted by how steady they were in the noise profile " +
+                Result.Profile +
                 ", a recording of this machine made beforehand, so that the weights never see "
                 "the runs compared";
   const std::string Spent =
@@ -66,17 +102,98 @@ std::string Method(const Comparison& Result) {
           ? " The recording looked after every round and stopped once decided: the overall "
             "ratio's 4 % is spent over its looks, so looking often does not add false verdicts."
           : "";
+  const std::string Cpu =
+      Result.Cpu ? " Processor time is judged the same way with its own 5 %: where it is shown, "
+                   "a program compared with itself gets some verdict on either at most once in "
+                   "10 comparisons."
+                 : "";
   return "Runs are the unit: every test permutes whole runs between the sides, which is exact "
-         "for any number of runs, and a row's and the overall ratio weight each cell by " +
-         Weights + "." + Spent + " Of the 5 % chance of any false verdict, the overall ratio has " +
-         FormatNumber("%g %%", 100 * OverallLevel) + " and the rows and cells together " +
+         "for any number of runs. A row's, a worker count's (all) and the overall ratio is " +
+         Ratios + "." + Spent + " Of the 5 % chance of any false verdict on elapsed time, the " +
+         "overall ratio has " + FormatNumber("%g %%", 100 * OverallLevel) +
+         " and the worker counts, rows and cells together " +
          FormatNumber("%g %%", 100 * DetailLevel) +
-         " (max-T), or the whole 5 % once the overall ratio has a verdict: a program compared "
-         "with itself gets any verdict at most once in 20 comparisons, and a difference in one "
-         "row is found there whatever the other rows do. Intervals: " +
-         IntervalLevels(Result) +
-         "; a ratio gets a verdict exactly where its interval leaves out 1, and one without a "
-         "verdict is a description, not a finding.";
+         " (max-T), and once the overall ratio has a verdict its level passes on to them (" +
+         FormatNumber("%.3g %%",
+                      100 * (Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel)) +
+         " here): a program compared "
+         "with itself gets any verdict on its elapsed time at most once in 20 comparisons, and "
+         "a difference at one worker count or in one row is found there whatever the others "
+         "do." +
+         Cpu + " Each interval is the ratios its test would not reject: " + IntervalLevels(Result) +
+         "; a ratio gets a verdict exactly where its interval leaves out 1. Undecided means the "
+         "runs cannot tell, not that the programs are alike.";
+}
+
+namespace {
+
+// The worker counts given Said, as "7 and 8", "1 to 6" or "2, 4 and 6".
+std::string Counts(const std::vector<int>& Numbers) {
+  std::vector<std::string> Parts;
+  for (std::size_t Start = 0; Start < Numbers.size();) {
+    std::size_t End = Start;
+    while (End + 1 < Numbers.size() && Numbers[End + 1] == Numbers[End] + 1)
+      ++End;
+    if (End >= Start + 2) {
+      Parts.push_back(std::to_string(Numbers[Start]) + " to " + std::to_string(Numbers[End]));
+    } else {
+      for (std::size_t Each = Start; Each <= End; ++Each)
+        Parts.push_back(std::to_string(Numbers[Each]));
+    }
+    Start = End + 1;
+  }
+  std::string Text;
+  for (std::size_t Part = 0; Part < Parts.size(); ++Part)
+    Text += (Part == 0 ? "" : Part + 1 == Parts.size() ? " and " : ", ") + Parts[Part];
+  return Text;
+}
+
+// A side's program as a reader knows it: the file record ran, or the sample.
+std::string ProgramName(const Sample& Side) {
+  const std::string* Path = FindFact(Side, "lockbench");
+  if (Path == nullptr || Path->empty())
+    return Side.Name;
+  const std::size_t Slash = Path->find_last_of("/\\");
+  return Slash == std::string::npos ? *Path : Path->substr(Slash + 1);
+}
+
+} // namespace
+
+std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Result) {
+  const std::optional<Ratio> Overall = RatioOf(Result.Overall);
+  if (!Overall || !Overall->Bounds)
+    return "";
+  std::string NameA = ProgramName(A), NameB = ProgramName(B);
+  if (NameA == NameB) {
+    NameA = "A (" + NameA + ")";
+    NameB = "B (" + NameB + ")";
+  }
+  std::string Text = NameB + " took " + RatioText(*Overall) + " times as long as " + NameA + " " +
+                     BoundsText(*Overall) + ", " + VerdictText(Result.Overall.Said) + " overall";
+  std::vector<int> Slower, Faster, Undecided;
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+    const Verdict Said = Result.Workers[static_cast<std::size_t>(NumThread - 1)].Said;
+    (Said == Verdict::Slower   ? Slower
+     : Said == Verdict::Faster ? Faster
+                               : Undecided)
+        .push_back(NumThread);
+  }
+  if (!Result.DetailPossible)
+    return Text + ".";
+  std::vector<std::string> Parts;
+  if (!Slower.empty())
+    Parts.push_back("slower with " + Counts(Slower) +
+                    (Slower.size() == 1 && Slower[0] == 1 ? " worker" : " workers"));
+  if (!Faster.empty())
+    Parts.push_back("faster with " + Counts(Faster) +
+                    (Faster.size() == 1 && Faster[0] == 1 ? " worker" : " workers"));
+  if (Undecided.size() == MaxThreads)
+    Parts.push_back("undecided at every worker count");
+  else if (!Undecided.empty())
+    Parts.push_back("undecided with " + Counts(Undecided));
+  for (std::size_t Part = 0; Part < Parts.size(); ++Part)
+    Text += (Part == 0 ? "; " : ", ") + Parts[Part];
+  return Text + ".";
 }
 
 std::string Wrapped(const std::string& Text, std::size_t Width) {

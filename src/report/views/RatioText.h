@@ -10,12 +10,20 @@
 #include <string>
 #include <vector>
 
-// How the overall ratio weighs its cells: by how steady each is, or, with
-// one run a side and so no spread to go by, all alike.
+// What the overall ratio is, in a few words: the geometric mean of its
+// cells' ratios, or a weighted one where a noise profile weighs them.
 std::string OverallWeights(const Comparison& Result);
+// The cells of a row, or of a worker count over the rows, by CellIndex.
+std::vector<std::size_t> RowCells(std::size_t Row);
+std::vector<std::size_t> WorkerCells(int NumThread);
+// The geometric mean of the milliseconds of those of Cells compared, each
+// cell's geometric mean over Runs alike: B's over A's is their ratio.
+std::string PooledMilliseconds(const std::vector<RunLogs>& Runs, const Comparison& Result,
+                               const std::vector<std::size_t>& Cells);
 // "0.985"
 std::string RatioText(const Ratio& Shown);
-// "[0.911, 1.095]", or "-" without an interval.
+// "[0.911, 1.095]", "[too wide]" past x/÷ 4 about its middle, or "-"
+// without an interval.
 std::string BoundsText(const Ratio& Shown);
 // The geometric mean of Cell's milliseconds over the runs, or "-".
 std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell);
@@ -28,6 +36,11 @@ std::string IntervalLevels(const Comparison& Result);
 std::string StoppingNote(const Comparison& Result);
 // How the verdicts are reached and what the intervals mean, as one paragraph.
 std::string Method(const Comparison& Result);
+// The comparison in one sentence naming both programs: "lockbench-mcs took
+// 1.246 times as long as lockbench [1.095, 1.431], slower overall; slower
+// with 7 and 8 workers, undecided with 1 to 6."; empty without an overall verdict
+// to give.
+std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Result);
 // What the processor-time table shows, with its overall ratio and verdict.
 std::string CpuIntroduction(const Comparison& Result);
 // Where record took processor time for some runs of A and B but not all,
