@@ -35,14 +35,14 @@ check comparison 3 --compare "$source/docs/recordings/gate-alternated"
 shaded=$(count '<td[^>]*style="background: hsl(' "$work/comparison.dom")
 [ "$shaded" -eq 80 ] || fail "comparison: $shaded of 80 cells shaded"
 echo "ok: comparison: 80 cells shaded"
-# With verdicts (the mutex against the MCS lock: five cells and the worker
+# With verdicts (the mutex against the MCS lock: two cells and the worker
 # counts 7 and 8 slower), each judged cell says it in words and carries its
 # class, colour never the only signal.
 check verdicts 3 --compare "$source/docs/recordings/mutex-adaptive-mcs/1-lockbench" \
   "$source/docs/recordings/mutex-adaptive-mcs/3-lockbench-mcs"
 judged=$(count '<td class="slower" style="background: hsl([^"]*)">[0-9.]* slower</td>' "$work/verdicts.dom")
-[ "$judged" -eq 5 ] || fail "verdicts: $judged of 5 judged cells shaded and marked"
+[ "$judged" -eq 2 ] || fail "verdicts: $judged of 2 judged cells shaded and marked"
 workers=$(count '<td class="slower" style="background: hsl([^"]*)">[0-9.]* \[[0-9.]*, [0-9.]*\] slower</td>' "$work/verdicts.dom")
 [ "$workers" -eq 2 ] || fail "verdicts: $workers of 2 judged worker counts shaded and marked"
-echo "ok: verdicts: 5 judged cells and 2 worker counts shaded and marked"
+echo "ok: verdicts: 2 judged cells and 2 worker counts shaded and marked"
 check report 1 "$source/docs/run-2vcpu-xeon.txt"

@@ -72,22 +72,22 @@ TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
       << Result.Stdout;
   // A row's milliseconds are its cells' geometric mean, so that B's over A's is its ratio.
   EXPECT_NE(
-      Result.Stdout.find("        256 row     1046     1569   1.500    [1.485, 1.515]  slower\n"),
-      std::string::npos);
+      Result.Stdout.find("        256 row     1046     1569   1.500    [1.481, 1.519]  slower\n"),
+      std::string::npos)
+      << Result.Stdout;
   EXPECT_NE(Result.Stdout.find("        all   8"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("cells: 0 faster, 72 slower\n"), std::string::npos);
   EXPECT_EQ(Result.Stdout.find("Too few runs"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("  cpu: Example a | Example b\n"), std::string::npos);
 }
 
-// Four runs a side support an overall verdict, and rows and cells only once
-// it has one: without it the output says how many runs to add.
+// Four runs a side support an overall verdict, and worker counts, rows and
+// cells only from five: the output says how many runs to add.
 TEST_F(Samples, CompareSaysWhatTheRunsAreTooFewFor) {
   const ProgramResult Same = Tool({"compare", Recording("a", 1.0, 4), Recording("b", 1.0, 4, 5)});
   ASSERT_EQ(Same.ExitStatus, 0) << Same.Stderr;
-  EXPECT_NE(Same.Stdout.find("Too few runs for verdicts on rows and cells without an overall "
-                             "one: they need 5 runs a side; A has 4, B 4 (add 1 to the smaller "
-                             "side).\n"),
+  EXPECT_NE(Same.Stdout.find("Too few runs for verdicts on worker counts, rows and cells: they "
+                             "need 5 runs a side; A has 4, B 4 (add 1 to the smaller side).\n"),
             std::string::npos)
       << Same.Stdout;
   EXPECT_NE(Same.Stdout.find(", undecided, machine and program (4 runs and 4 runs)\n"),

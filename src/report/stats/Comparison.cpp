@@ -195,41 +195,52 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
     return Result;
 
-  // The family: every cell compared, then each row and each worker count
-  // that holds one.
-  std::vector<Question> Questions;
-  std::vector<Judgement*> Asked;
+  // The pooled questions (each row and each worker count that holds a cell)
+  // and the cells, each a family of its own.
+  std::vector<Question> Pooled, Cells;
+  std::vector<Judgement*> PooledAsked, CellsAsked;
   std::vector<std::size_t> RowPlaces[ScheduleRows], WorkerPlaces[MaxThreads],
       Every(Weighed.Cells.size());
   std::iota(Every.begin(), Every.end(), 0);
   for (std::size_t Place = 0; Place < Weighed.Cells.size(); ++Place) {
-    Questions.push_back(Ask(Runs, Weighed, {Place}));
-    Asked.push_back(&Result.Cells[Weighed.Cells[Place]]);
+    Cells.push_back(Ask(Runs, Weighed, {Place}));
+    CellsAsked.push_back(&Result.Cells[Weighed.Cells[Place]]);
     RowPlaces[Weighed.Cells[Place] / MaxThreads].push_back(Place);
     WorkerPlaces[Weighed.Cells[Place] % MaxThreads].push_back(Place);
   }
-  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
-    if (!RowPlaces[Row].empty()) {
-      Questions.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
-      Asked.push_back(&Result.Rows[Row]);
-    }
   for (std::size_t Workers = 0; Workers < MaxThreads; ++Workers)
     if (!WorkerPlaces[Workers].empty()) {
-      Questions.push_back(Ask(Runs, Weighed, WorkerPlaces[Workers]));
-      Asked.push_back(&Result.Workers[Workers]);
+      Pooled.push_back(Ask(Runs, Weighed, WorkerPlaces[Workers]));
+      PooledAsked.push_back(&Result.Workers[Workers]);
+    }
+  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+    if (!RowPlaces[Row].empty()) {
+      Pooled.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
+      PooledAsked.push_back(&Result.Rows[Row]);
     }
   const FamilyResult Overall =
       TestFamily({Ask(Runs, Weighed, Every)}, Result.RunsA, Result.RunsB, How.OverallLevel);
   Result.Overall = Judged(Overall.Answers[0], Overall.Reachable);
-  // Once the overall ratio has a verdict, its share of the 5 % passes on to
-  // the rows and cells (a fallback procedure: the chance of any false verdict
-  // stays within 5 %, whichever ratios really differ).
-  Result.DetailLevel = Overall.Answers[0].Differs ? DetailLevel + How.OverallLevel : DetailLevel;
+  // Once the overall ratio has a verdict, its level passes on, most of it to
+  // the worker counts and rows; once every one of them has one, theirs passes
+  // on to the cells (a graphical procedure: the chance of any false verdict
+  // stays within the sum of the levels, whichever ratios really differ).
+  const double Passed = Overall.Answers[0].Differs ? How.OverallLevel : 0;
+  Result.DetailLevel = PooledLevel + PassedToPooled * Passed;
   Result.DetailPossible = CanReach(Result.RunsA, Result.RunsB, Result.DetailLevel);
-  const FamilyResult Answers =
-      TestFamily(Questions, Result.RunsA, Result.RunsB, Result.DetailLevel);
-  for (std::size_t Index = 0; Index < Asked.size(); ++Index)
-    *Asked[Index] = Judged(Answers.Answers[Index], Answers.Reachable);
+  const FamilyResult PooledAnswers =
+      TestFamily(Pooled, Result.RunsA, Result.RunsB, Result.DetailLevel);
+  bool EveryPooled = PooledAnswers.Reachable;
+  for (std::size_t Index = 0; Index < PooledAsked.size(); ++Index) {
+    *PooledAsked[Index] = Judged(PooledAnswers.Answers[Index], PooledAnswers.Reachable);
+    EveryPooled = EveryPooled && PooledAnswers.Answers[Index].Differs;
+  }
+  Result.CellLevel =
+      CellLevel + (1 - PassedToPooled) * Passed + (EveryPooled ? Result.DetailLevel : 0);
+  Result.CellsPossible = CanReach(Result.RunsA, Result.RunsB, Result.CellLevel);
+  const FamilyResult CellAnswers = TestFamily(Cells, Result.RunsA, Result.RunsB, Result.CellLevel);
+  for (std::size_t Index = 0; Index < CellsAsked.size(); ++Index)
+    *CellsAsked[Index] = Judged(CellAnswers.Answers[Index], CellAnswers.Reachable);
   return Result;
 }
 

@@ -23,7 +23,10 @@
 
 constexpr double VerdictLevel = 0.05;
 constexpr double OverallLevel = 0.04; // of VerdictLevel: the overall ratio alone
-constexpr double DetailLevel = VerdictLevel - OverallLevel; // the rows and cells together
+constexpr double PooledLevel = 0.008; // the worker counts and rows together
+constexpr double CellLevel = VerdictLevel - OverallLevel - PooledLevel; // the cells together
+constexpr double PassedToPooled = 0.75;     // of the overall ratio's level, once it has a verdict
+constexpr double DetailLevel = PooledLevel; // before an overall verdict
 
 // NotJudged: too few runs for a verdict, or no cell held by both sides.
 enum class Verdict { Faster, Slower, NoClearDifference, NotJudged };
@@ -60,7 +63,9 @@ struct Comparison {
   bool Possible = false;             // they are enough for the overall verdict
   bool DetailPossible = false;       // and for the rows' and cells'
   double OverallLevel = 0;           // the overall ratio's share of the 5 %
-  double DetailLevel = 0;            // the rows' and cells' share
+  double DetailLevel = 0;            // the worker counts' and rows' share
+  double CellLevel = 0;              // the cells' share
+  bool CellsPossible = false;        // the runs are enough for the cells' verdicts
   std::string Profile;               // the noise profile that weighted the cells, if any
   std::optional<Look> Stopping;      // the look shown, in a recording that stops when decided
   // The same runs' processor time per cell, judged alike, where record took

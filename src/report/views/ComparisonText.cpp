@@ -194,7 +194,7 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
   }
   Text += WorkerLines(Table);
   Text += OverallLine(Table);
-  if (Table.Result.Possible)
+  if (Table.Result.CellsPossible)
     Text += "cells: " + std::to_string(Table.Faster) + " faster, " + std::to_string(Table.Slower) +
             " slower\n";
   Text += RunsWanted(Table.Result);

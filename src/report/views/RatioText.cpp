@@ -70,8 +70,10 @@ std::string Confidence(double Level) {
 
 std::string IntervalLevels(const Comparison& Result) {
   return "the overall ratio's at " + Confidence(Result.OverallLevel) +
-         ", the worker counts', rows' and cells' at " +
-         Confidence(Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel) + " together";
+         ", the worker counts' and rows' at " +
+         Confidence(Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel) +
+         " together, the cells' at " +
+         Confidence(Result.CellLevel > 0 ? Result.CellLevel : CellLevel) + " together";
 }
 
 std::string StoppingNote(const Comparison& Result) {
@@ -111,15 +113,18 @@ std::string Method(const Comparison& Result) {
          "for any number of runs. A row's, a worker count's (all) and the overall ratio is " +
          Ratios + "." + Spent + " Of the 5 % chance of any false verdict on elapsed time, the " +
          "overall ratio has " + FormatNumber("%g %%", 100 * OverallLevel) +
-         " and the worker counts, rows and cells together " +
-         FormatNumber("%g %%", 100 * DetailLevel) +
-         " (max-T), and once the overall ratio has a verdict its level passes on to them (" +
+         ", the worker counts and rows together " + FormatNumber("%g %%", 100 * PooledLevel) +
+         " and the cells together " + FormatNumber("%g %%", 100 * CellLevel) +
+         " (max-T); once the overall ratio has a verdict, three quarters of its level pass to "
+         "the worker counts and rows and a quarter to the cells, and once every worker count "
+         "and row has a verdict, theirs passes to the cells too (here " +
          FormatNumber("%.3g %%",
                       100 * (Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel)) +
-         " here): a program compared "
-         "with itself gets any verdict on its elapsed time at most once in 20 comparisons, and "
-         "a difference at one worker count or in one row is found there whatever the others "
-         "do." +
+         " and " +
+         FormatNumber("%.3g %%", 100 * (Result.CellLevel > 0 ? Result.CellLevel : CellLevel)) +
+         "). So a program compared with itself gets any verdict on its elapsed time at most "
+         "once in 20 comparisons, and a difference at one worker count or in one row is found "
+         "there whatever the others do." +
          Cpu + " Each interval is the ratios its test would not reject: " + IntervalLevels(Result) +
          "; a ratio gets a verdict exactly where its interval leaves out 1. Undecided means the "
          "runs cannot tell, not that the programs are alike.";
@@ -215,14 +220,17 @@ std::string Wrapped(const std::string& Text, std::size_t Width) {
 }
 
 std::string RunsWanted(const Comparison& Result) {
-  if (Result.RunsA == 0 || Result.RunsB == 0 || (Result.Possible && Result.DetailPossible))
+  if (Result.RunsA == 0 || Result.RunsB == 0 ||
+      (Result.Possible && Result.DetailPossible && Result.CellsPossible))
     return "";
-  const std::size_t Needed =
-      Result.Possible ? RunsNeeded(Result.DetailLevel) : RunsNeeded(Result.OverallLevel);
+  const std::size_t Needed = !Result.Possible         ? RunsNeeded(Result.OverallLevel)
+                             : !Result.DetailPossible ? RunsNeeded(Result.DetailLevel)
+                                                      : RunsNeeded(Result.CellLevel);
   const std::size_t Fewer = std::min(Result.RunsA, Result.RunsB);
-  return std::string(Result.Possible
-                         ? "Too few runs for verdicts on rows and cells without an overall one"
-                         : "Too few runs for a verdict") +
+  return std::string(!Result.Possible ? "Too few runs for a verdict"
+                     : !Result.DetailPossible
+                         ? "Too few runs for verdicts on worker counts, rows and cells"
+                         : "Too few runs for verdicts on cells without an overall one") +
          ": they need " + std::to_string(Needed) + " runs a side; A has " +
          std::to_string(Result.RunsA) + ", B " + std::to_string(Result.RunsB) + " (add " +
          std::to_string(Needed > Fewer ? Needed - Fewer : 0) + " to the smaller side).\n";
