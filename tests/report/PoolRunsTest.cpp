@@ -66,7 +66,11 @@ Shares Measure(double Factor, int Row) {
       continue;
     ++Splits;
     const Comparison Result = CompareSamples(A, Scaled(B, Factor, Row));
+    // Every worker count holds a cell of every row, so only an unchanged B
+    // makes their verdicts false.
     bool False = Factor == 1 && Spoke(Result.Overall);
+    for (const Judgement& Workers : Result.Workers)
+      False = False || (Factor == 1 && Spoke(Workers));
     for (int Index = 0; Index < ScheduleRows; ++Index) {
       const bool Scaled = Factor != 1 && (Row < 0 || Index == Row);
       for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {

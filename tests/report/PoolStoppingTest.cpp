@@ -35,7 +35,7 @@ bool Spoke(const Judgement& Judged) {
 bool AnyVerdict(const Comparison& Result) {
   if (Spoke(Result.Overall))
     return true;
-  for (const std::vector<Judgement>* Family : {&Result.Rows, &Result.Cells})
+  for (const std::vector<Judgement>* Family : {&Result.Rows, &Result.Workers, &Result.Cells})
     for (const Judgement& Judged : *Family)
       if (Spoke(Judged))
         return true;
@@ -54,6 +54,9 @@ void Add(Sample* Side, const Report& Run, std::size_t Round, double Factor) {
 
 struct Stopped {
   double AnyVerdict = 0, Slower = 0, FixedSlower = 0;
+  // With --fail-above 25: decided "not slower by more than 25 %", false when
+  // B is 25 % slower or more.
+  double PassedAt25 = 0;
   double MeanRuns = 0, P90Runs = 0; // of each program, at the look that stopped
 };
 
@@ -75,14 +78,21 @@ Stopped Simulate(const Sample& Pool, double Factor, const NoiseProfile* Profile)
       Add(&A, Pool.Runs[Order[2 * Round - 2]], Round, 1);
       Add(&B, Pool.Runs[Order[2 * Round - 1]], Round, Factor);
     }
-    const Comparison Result = CompareInRounds(A, B, StoppingRule{Cap, std::nullopt}, Profile);
+    // Verdicts and the overall interval are all that is counted.
+    const Comparison Result =
+        CompareInRounds(A, B, StoppingRule{Cap, std::nullopt}, Profile, false);
     Seen.AnyVerdict += AnyVerdict(Result);
     Seen.Slower += Result.Stopping->Decided && Result.Overall.Said == Verdict::Slower;
     Runs.push_back(static_cast<double>(Result.Stopping->Round));
     Seen.FixedSlower +=
-        CompareSamples(A, B, {OverallLevel, Profile}).Overall.Said == Verdict::Slower;
+        CompareSamples(A, B, {OverallLevel, Profile, false, false}).Overall.Said == Verdict::Slower;
+    if (Factor >= 1.25) {
+      const Comparison Gated = CompareInRounds(A, B, StoppingRule{Cap, 25.0}, Profile, false);
+      Seen.PassedAt25 += Gated.Stopping->Decided && Gated.Overall.Bounds &&
+                         Gated.Overall.Bounds->High < std::log1p(0.25);
+    }
   }
-  for (double* Share : {&Seen.AnyVerdict, &Seen.Slower, &Seen.FixedSlower})
+  for (double* Share : {&Seen.AnyVerdict, &Seen.Slower, &Seen.FixedSlower, &Seen.PassedAt25})
     *Share /= Orderings;
   std::sort(Runs.begin(), Runs.end());
   for (double Count : Runs)
@@ -116,20 +126,29 @@ TEST_P(PoolStopping, ErrorPowerAndRunsToADecision) {
   for (const NoiseProfile* Weights : Weighings) {
     if (Weights == &Profile && !Profiled)
       continue;
-    const char* How = Weights == nullptr    ? "own weights"
+    const char* How = Weights == nullptr    ? "cells alike"
                       : Weights == &Profile ? "separate profile"
                                             : "the pool itself as profile (optimistic)";
     for (const double Factor : {1.0, 1.05, 1.10, 1.25}) {
       const Stopped Seen = Simulate(Pool, Factor, Weights);
       std::printf("%s, %s, until decided, at most %zu runs each: x%.2f: any verdict %.1f %%, "
                   "slower %.1f %% (fixed %zu+%zu: %.1f %%), runs each to stop: mean %.1f, "
-                  "90th percentile %.0f\n",
+                  "90th percentile %.0f",
                   GetParam().Name, How, Cap, Factor, Seen.AnyVerdict * 100, Seen.Slower * 100, Cap,
                   Cap, Seen.FixedSlower * 100, Seen.MeanRuns, Seen.P90Runs);
+      if (Factor >= 1.25)
+        std::printf("; --fail-above 25 passes it %.1f %%", Seen.PassedAt25 * 100);
+      std::printf("\n");
       if (Factor == 1.0) {
         EXPECT_LE(Seen.AnyVerdict, 0.06) << How; // 5 %, give or take the orderings drawn
       } else if (Factor == 1.25) {
         EXPECT_GE(Seen.Slower, 0.5) << How;
+      }
+      // A pass is a false one here: the overall 4 %, spent over the looks,
+      // bounds it (two-sided; about half of it in fact), give or take the
+      // orderings drawn.
+      if (Factor >= 1.25) {
+        EXPECT_LE(Seen.PassedAt25, 0.05) << How;
       }
     }
   }

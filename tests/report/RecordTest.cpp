@@ -195,7 +195,8 @@ TEST_F(Samples, ChartsOfSamplesAndComparisons) {
   const std::string Svg{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
   for (const char* Series : {"<title>256</title>", "<title>65536</title>"})
     EXPECT_NE(Svg.find(Series), std::string::npos) << Runs << " lacks " << Series;
-  // The comparison is a heat map: every cell's ratio written in it.
+  // The comparison is a heat map: every cell's ratio written in it, and each
+  // worker count's in a last row.
   std::ifstream HeatStream(Comparison);
   const std::string Heat{std::istreambuf_iterator<char>(HeatStream),
                          std::istreambuf_iterator<char>()};
@@ -203,8 +204,9 @@ TEST_F(Samples, ChartsOfSamplesAndComparisons) {
   for (std::size_t At = Heat.find(">1.200<"); At != std::string::npos;
        At = Heat.find(">1.200<", At + 1))
     ++Written;
-  EXPECT_EQ(Written, 72u) << Heat.substr(0, 2000);
+  EXPECT_EQ(Written, 72u + 8u) << Heat.substr(0, 2000);
   EXPECT_NE(Heat.find("BufferSize"), std::string::npos);
+  EXPECT_NE(Heat.find(">all<"), std::string::npos);
 }
 
 TEST_F(Samples, CsvNamesTheRunOfEachLine) {

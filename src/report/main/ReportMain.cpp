@@ -107,17 +107,24 @@ const Command Commands[] = {
      "name each with -a (side A) or -b (side B); DIR, a recording of programs taking\n"
      "turns, compares its first program (A) with its second (B). Per BufferSize and\n"
      "thread count: B's milliseconds over A's (geometric means over the runs; below 1:\n"
-     "B took less time) with its interval; per row and overall, the ratio with each\n"
-     "cell weighted by how steady it is over all runs. Runs are the unit: every test\n"
-     "and interval permutes whole runs between the sides. Verdicts (faster, slower, no\n"
-     "clear difference) share one 5 %: the overall ratio is tested alone at 4 % (it\n"
-     "needs 4 runs a side, or 3 against 4 or more), the 9 rows and 72 cells together\n"
-     "at 1 % by max-T (5 a side), or at the whole 5 % once the overall ratio has a\n"
-     "verdict. Each interval is at its verdict's level (96 %; 99 % or 95 % together),\n"
-     "and a ratio gets a verdict exactly where its interval leaves out 1. The output\n"
-     "says which verdicts the runs are too few for, and how many to add. When the\n"
-     "sides are not two programs of one recording, taking turns, the overall line\n"
-     "says it compares machine and program, with when each side was recorded. A cell\n"
+     "B took less time) with its interval. Each row's (BufferSize, row), each worker\n"
+     "count's (all, N) and the overall ratio is the geometric mean of its cells'\n"
+     "ratios, every cell alike: one meaning on every machine. Runs are the unit: every\n"
+     "test permutes whole runs between the sides. Verdicts: slower (B took longer) or\n"
+     "faster, where the runs show it; undecided where they cannot tell, which does not\n"
+     "mean alike; - where the runs are too few to judge at all. They share one 5 %:\n"
+     "the overall ratio is tested alone at 4 % (it needs 4 runs a side, or 3 against 4\n"
+     "or more), the 8 worker counts and 9 rows together at 0.8 % by max-T (5 a side),\n"
+     "the 72 cells together at 0.2 %; once the overall ratio has a verdict, 3 % of its\n"
+     "4 % passes to the worker counts and rows and 1 % to the cells. Processor time,\n"
+     "where record took it, is judged alike with its own 5 %. Each interval is the\n"
+     "ratios its test would not reject, at its verdict's level, so that a ratio gets\n"
+     "a verdict exactly where its interval leaves out 1; one reaching more than 4 times\n"
+     "either way from its middle shows as [too wide]. The comparison ends with one\n"
+     "sentence naming both programs. The output says which verdicts the runs are too\n"
+     "few for, and how many to add. When the sides are not two programs of one\n"
+     "recording, taking turns, the overall line says it compares machine and program,\n"
+     "with when each side was recorded. A cell\n"
      "missing from either side is shown as missing; a cell of 0 ms has no ratio (n/a).\n"
      "Two single files give the plain table of ratios. A run file named twice, or on\n"
      "both sides, and two whole runs holding the same report figure for figure (a\n"
@@ -442,8 +449,7 @@ int WriteHtml(const Sample* A, const Sample* B, const std::string& Output,
   if (B != nullptr && !JudgeRecorded(*A, *B, Profile, &Result.emplace()))
     return Failure;
   const std::string Chart =
-      InlineChart(Result ? ComparisonChartScript(*Result, RowCount(*A), RowCount(*B), Terminal)
-                         : ChartScript(*A, Terminal),
+      InlineChart(Result ? ComparisonChartScript(*Result, Terminal) : ChartScript(*A, Terminal),
                   Output, &Note, &Status);
   if (Status != Success)
     return Status;

@@ -165,8 +165,8 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   if (How.Profile != nullptr && !How.Cpu)
     Result.Profile = How.Profile->Name.empty() ? "a noise profile" : How.Profile->Name;
   if (!How.Cpu && HasCpu(A) && HasCpu(B))
-    Result.Cpu =
-        std::make_shared<const Comparison>(CompareSamples(A, B, {How.OverallLevel, nullptr, true}));
+    Result.Cpu = std::make_shared<const Comparison>(
+        CompareSamples(A, B, {How.OverallLevel, nullptr, true, How.DetailIntervals}));
   Result.LogsA = How.Cpu ? SampleCpuLogs(A) : SampleLogs(A);
   Result.LogsB = How.Cpu ? SampleCpuLogs(B) : SampleLogs(B);
   Result.Rows.resize(ScheduleRows);
@@ -229,7 +229,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.DetailLevel = PooledLevel + PassedToPooled * Passed;
   Result.DetailPossible = CanReach(Result.RunsA, Result.RunsB, Result.DetailLevel);
   const FamilyResult PooledAnswers =
-      TestFamily(Pooled, Result.RunsA, Result.RunsB, Result.DetailLevel);
+      TestFamily(Pooled, Result.RunsA, Result.RunsB, Result.DetailLevel, How.DetailIntervals);
   bool EveryPooled = PooledAnswers.Reachable;
   for (std::size_t Index = 0; Index < PooledAsked.size(); ++Index) {
     *PooledAsked[Index] = Judged(PooledAnswers.Answers[Index], PooledAnswers.Reachable);
@@ -238,7 +238,8 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.CellLevel =
       CellLevel + (1 - PassedToPooled) * Passed + (EveryPooled ? Result.DetailLevel : 0);
   Result.CellsPossible = CanReach(Result.RunsA, Result.RunsB, Result.CellLevel);
-  const FamilyResult CellAnswers = TestFamily(Cells, Result.RunsA, Result.RunsB, Result.CellLevel);
+  const FamilyResult CellAnswers =
+      TestFamily(Cells, Result.RunsA, Result.RunsB, Result.CellLevel, How.DetailIntervals);
   for (std::size_t Index = 0; Index < CellsAsked.size(); ++Index)
     *CellsAsked[Index] = Judged(CellAnswers.Answers[Index], CellAnswers.Reachable);
   return Result;

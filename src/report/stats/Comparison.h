@@ -1,13 +1,16 @@
 // The verdicts of a comparison of two samples. Every ratio above a cell (a
 // row's, a worker count's, the overall one) is the geometric mean of its
 // cells' ratios, each cell with the same say, so that it means the same on
-// every machine. The 5 % is split: 4 % for the overall ratio, tested alone,
-// and 1 % for the worker counts, rows and cells, judged together as one max-T
-// family over whole runs; they get the whole 5 % once the overall ratio has a
-// verdict. So at most one comparison in twenty of a program with itself says
-// anything at all about its elapsed time, a difference in one row or at one
-// worker count is found there whatever the others do, and the overall
-// verdict (the one a gate uses) does not pay for the 98 other questions.
+// every machine. The 5 % is split: 4 % for the overall ratio, tested alone;
+// 0.8 % for the worker counts and rows, the questions a lock user asks first,
+// judged together as one max-T family over whole runs; 0.2 % for the cells,
+// another. Once the overall ratio has a verdict, 3/4 of its level passes to
+// the worker counts and rows and 1/4 to the cells; once every worker count
+// and row has one, theirs passes to the cells. So at most one comparison in
+// twenty of a program with itself says anything at all about its elapsed
+// time, a difference in one row or at one worker count is found there
+// whatever the others do, and the overall verdict (the one a gate uses) does
+// not pay for the 98 other questions.
 #pragma once
 
 #include "report/read/Sample.h"
@@ -107,6 +110,9 @@ struct Judging {
   double OverallLevel = ::OverallLevel;
   const NoiseProfile* Profile = nullptr;
   bool Cpu = false; // processor time instead of elapsed
+  // The worker counts', rows' and cells' intervals, which only a comparison
+  // shown needs: a look that only asks whether it decides goes without.
+  bool DetailIntervals = true;
 };
 
 // Runs cut short are compared only when a side has no whole run; a cell is

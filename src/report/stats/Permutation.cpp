@@ -224,7 +224,7 @@ std::optional<double> Edge(const ShiftedTest& Test, double Estimate, double StdE
 } // namespace
 
 FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
-                        std::size_t SizeB, double Level) {
+                        std::size_t SizeB, double Level, bool Intervals) {
   const std::size_t Total = SizeA + SizeB, Count = Questions.size();
   FamilyResult Result;
   Result.Answers.resize(Count);
@@ -316,6 +316,8 @@ FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t Size
     const ShiftedTest Test{
         Shiftable, Seen, Others, Observed, SizeOfA, SizeOfB, Questions[Index].Floor, Tail};
     Said.Differs = Test.Rejected(0);
+    if (!Intervals)
+      continue;
     const std::optional<double> Low = Edge(Test, Said.Estimate, Said.StdError, Result.Critical, -1),
                                 High = Edge(Test, Said.Estimate, Said.StdError, Result.Critical, 1);
     if (!Low || !High)

@@ -54,8 +54,10 @@ constexpr double EnumerationLimit = 20000;
 
 // Answers every question at family-wise Level. The questions' scores must all
 // be finite and hold SizeA + SizeB runs.
+// Without Intervals, the answers' Bounds are left out: the verdicts alone
+// cost a small part of the time.
 FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
-                        std::size_t SizeB, double Level);
+                        std::size_t SizeB, double Level, bool Intervals = true);
 
 // Whether SizeA and SizeB runs can give any verdict at Level: the observed
 // labelling (and, for equal sides, its mirror, which gives the same largest

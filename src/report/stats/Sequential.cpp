@@ -132,7 +132,7 @@ bool Decides(const Comparison& Look, const StoppingRule& Rule) {
 }
 
 Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
-                           const NoiseProfile* Profile) {
+                           const NoiseProfile* Profile, bool DetailIntervals) {
   const std::vector<double> Levels = LookLevels(Rule.MaxRounds);
   const std::size_t Held = std::min(RoundsHeld(A, B), Rule.MaxRounds);
   // Before the first look, the comparison is shown at the first look's level,
@@ -146,17 +146,24 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
       continue;
     Shown = Levels[Round];
     std::vector<std::string> After;
-    Comparison Look = CompareSamples(FirstRounds(A, Round, "A", &After),
-                                     FirstRounds(B, Round, "B", &After), {Levels[Round], Profile});
+    // Whether a look decides needs no interval but the overall one; the look
+    // shown is judged again whole.
+    Comparison Look =
+        CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
+                       {Levels[Round], Profile, false, false});
     if (Decides(Look, Rule) || Round == Held) {
+      After.clear();
+      Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
+                            {Levels[Round], Profile, false, DetailIntervals});
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
       Look.Stopping = ::Look{Round, Rule.MaxRounds, Decides(Look, Rule)};
       return Look;
     }
   }
   std::vector<std::string> After;
-  Comparison Last = CompareSamples(FirstRounds(A, Held, "A", &After),
-                                   FirstRounds(B, Held, "B", &After), {Shown, Profile});
+  Comparison Last =
+      CompareSamples(FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
+                     {Shown, Profile, false, DetailIntervals});
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
   Last.Stopping = ::Look{Held, Rule.MaxRounds, false};
   return Last;

@@ -7,7 +7,11 @@
 // share carried to the next while its labellings are too few to reach it.
 // Each look's test stays exact at its share, so the chance that a program
 // compared with itself gets a verdict at any look is at most the sum, 4 %,
-// and the rows' and cells' 1 % is spent once, at the look shown.
+// and the worker counts', rows' and cells' 1 % is spent once, at the look
+// shown. The same spending bounds a pass under a gate: it is decided where
+// the overall interval, the test inverted, lies wholly below the limit, so
+// a program truly slower than that passes at some look at most 4 % of the
+// time.
 #pragma once
 
 #include "report/read/Sample.h"
@@ -44,9 +48,9 @@ bool Decides(const Comparison& Look, const StoppingRule& Rule);
 
 // The comparison as the recording's looks saw it: at the first look that
 // decided, or at the last round both sides hold. Runs after it are named in
-// LeftOut.
+// LeftOut. Without DetailIntervals, only the overall ratio has an interval.
 Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
-                           const NoiseProfile* Profile);
+                           const NoiseProfile* Profile, bool DetailIntervals = true);
 
 // The one comparison every view and the gate take: in rounds, by Rule (read
 // with RuleOf), for two programs of a recording that stops when decided, else

@@ -114,43 +114,42 @@ std::string ChartScript(const Sample& Runs, const std::string& Terminal) {
                                : SampleChartScript(Runs, Terminal);
 }
 
-std::string ComparisonChartScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
-                                  const std::string& Terminal) {
+std::string ComparisonChartScript(const Comparison& Result, const std::string& Terminal) {
   std::string Script =
-      ChartPreamble("lockbench: B / A, geometric mean elapsed time, with " +
+      ChartPreamble("lockbench: B / A by worker count, every row alike, with " +
                         FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + " intervals",
                     Terminal);
-  Script += "set ylabel 'B / A (below 1: B took less time)'\nset yrange [*:*]\n"
-            "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n";
-  std::string Plot = "plot";
-  const std::size_t Rows = std::min(RowsA, RowsB);
-  for (std::size_t Row = 0; Row < Rows; ++Row) {
-    const std::string Block = "$Row" + std::to_string(Row + 1);
-    Script += Block + " << EOD\n";
-    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const std::optional<Ratio> Shown = RatioOf(Result.Cells[CellIndex(Row, NumThread)]);
-      if (!Shown)
-        continue;
-      const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});
-      Script += std::to_string(NumThread) + " " + std::to_string(Shown->Value) + " " +
-                std::to_string(Bounds.Low) + " " + std::to_string(Bounds.High) + "\n";
-    }
-    Script += "EOD\n";
-    Plot += std::string(Row == 0 ? " " : ", ") + Block +
-            " using 1:2:3:4 with yerrorlines linetype " + std::to_string(Row + 1) +
-            " linewidth 2 title '" + std::to_string(ScheduleBufferSizes[Row]) + "'";
+  Script += "set ylabel 'B / A (below 1: B took less time)'\nset yrange [*:*]\nunset key\n"
+            "set arrow from graph 0, first 1 to graph 1, first 1 nohead dashtype 2\n"
+            "$Workers << EOD\n";
+  std::string Judged;
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+    const Judgement& Workers = Result.Workers[static_cast<std::size_t>(NumThread - 1)];
+    const std::optional<Ratio> Shown = RatioOf(Workers);
+    if (!Shown)
+      continue;
+    const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});
+    const std::string Point = std::to_string(NumThread) + " " + std::to_string(Shown->Value);
+    Script += Point + " " + std::to_string(Bounds.Low) + " " + std::to_string(Bounds.High) + "\n";
+    if (Workers.Said == Verdict::Slower || Workers.Said == Verdict::Faster)
+      Judged += std::to_string(NumThread) + " " + std::to_string(Bounds.High) + " \"" +
+                VerdictText(Workers.Said) + "\"\n";
   }
-  return Script + Plot + "\n";
+  Script += "EOD\n$Judged << EOD\n" + Judged + "EOD\n";
+  return Script +
+         "plot $Workers using 1:2:3:4 with yerrorlines linetype 1 linewidth 2 title 'B / A'" +
+         (Judged.empty() ? "" : ", $Judged using 1:2:3 with labels offset 0,1 notitle") + "\n";
 }
 
 std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
                                     const std::string& Terminal) {
   const std::size_t Rows = std::min(RowsA, RowsB);
+  // The worker counts' ratios over every row make a last row, 'all'.
+  const std::size_t Drawn = Rows + 1;
   // Marks and ratios are text, not gnuplot's markup (where ^ raises).
   std::string Script = "set terminal " + Terminal + "\nset termoption noenhanced\n";
   Script +=
-      "set title 'lockbench: B / A per cell, elapsed time (^ slower, v faster: a verdict at " +
-      FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + ")'\n";
+      "set title 'lockbench: B / A per cell and, last, per worker count (^ slower, v faster)'\n";
   // Blue to white to red (ColorBrewer's RdBu, which colour-blind readers tell
   // apart), on log2 of the ratio: halving and doubling are equally far from 1.
   Script += "set palette defined (-1 '#2166ac', -0.5 '#92c5de', 0 '#f7f7f7', 0.5 '#f4a582', "
@@ -159,16 +158,18 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
             "set cblabel 'B / A (blue: B took less time; red: more)'\n"
             "set xlabel 'threads (NumThread)'\nset ylabel 'BufferSize'\nset xtics 1\n"
             "set xrange [0.5:" +
-            std::to_string(MaxThreads) + ".5]\nset yrange [" + std::to_string(Rows) +
+            std::to_string(MaxThreads) + ".5]\nset yrange [" + std::to_string(Drawn) +
             ".5:0.5]\nset ytics (";
   for (std::size_t Row = 0; Row < Rows; ++Row)
     Script += std::string(Row == 0 ? "" : ", ") + "'" + std::to_string(ScheduleBufferSizes[Row]) +
               "' " + std::to_string(Row + 1);
+  Script += std::string(Rows == 0 ? "" : ", ") + "'all' " + std::to_string(Drawn);
   Script += ")\nset tics scale 0\nunset key\nset style fill solid noborder\n$Cells << EOD\n";
   std::string Judged;
-  for (std::size_t Row = 0; Row < Rows; ++Row)
+  for (std::size_t Row = 0; Row < Drawn; ++Row)
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      const Judgement& Cell = Result.Cells[CellIndex(Row, NumThread)];
+      const Judgement& Cell = Row < Rows ? Result.Cells[CellIndex(Row, NumThread)]
+                                         : Result.Workers[static_cast<std::size_t>(NumThread - 1)];
       const std::optional<Ratio> Shown = RatioOf(Cell);
       if (!Shown || !(Shown->Value > 0))
         continue;

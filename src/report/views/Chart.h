@@ -18,15 +18,14 @@ std::string ChartTerminal(const std::string& OutputPath);
 // the caller or the reports but numbers: no file name reaches gnuplot.
 std::string ChartScript(const Sample& Runs, const std::string& Terminal);
 
-// B against A, compared as Result, of RowsA and RowsB rows: per row, the ratio
-// of geometric means against thread count, with a bar over its interval where
-// the runs allow one.
-std::string ComparisonChartScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
-                                  const std::string& Terminal);
+// B against A, compared as Result: each worker count's ratio (the geometric
+// mean of its cells' over the rows) against the count, with a bar over its
+// interval where the runs allow one and its verdict written above it.
+std::string ComparisonChartScript(const Comparison& Result, const std::string& Terminal);
 
-// B against A as a heat map, a row per BufferSize and a column per thread
-// count: each cell coloured on one diverging scale by log2 of its ratio (blue
-// where B took less time, red where it took more, white at 1, full at half
+// B against A as a heat map, a row per BufferSize and a last row of the
+// worker counts' ratios, a column per thread count: each cell coloured on one diverging scale by
+// log2 of its ratio (blue where B took less time, red where it took more, white at 1, full at half
 // and at twice), its ratio written in it, and a verdict marked with a symbol
 // (^ slower, v faster) so that colour is never the only signal.
 std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,

@@ -230,16 +230,16 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
     Body += "<p class=\"note\">" + Escaped(Notes) + "</p>\n";
   const std::string RowHeader =
       "row [" + FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + "]";
+  Body += "<h2>By worker count</h2>\n" +
+          Figure(Chart, ChartNote,
+                 "B / A by worker count, every row alike, with the worker counts' "
+                 "intervals and verdicts.");
   Body += "<h2>Per cell</h2>\n" + HeatTable(Result, std::max(RowCount(A), RowCount(B)), RowHeader);
   if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
     Body += "<h2>Processor time</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
   if (Result.Cpu)
     Body += "<h2>Processor time</h2>\n<p>" + Escaped(CpuIntroduction(Result)) + "</p>\n" +
             HeatTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)), RowHeader);
-  Body += "<h2>Chart</h2>\n" +
-          Figure(Chart, ChartNote,
-                 "B / A against thread count, one line per BufferSize, with the rows' and "
-                 "cells' intervals.") +
-          "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
+  Body += "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
   return Page("lockbench: B / A", Body);
 }
