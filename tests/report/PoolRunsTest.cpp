@@ -65,7 +65,9 @@ Shares Measure(double Factor, int Row) {
     if (A.Runs.size() != Side)
       continue;
     ++Splits;
-    const Comparison Result = CompareSamples(A, Scaled(B, Factor, Row));
+    // Verdicts and the overall interval are all that is counted.
+    const Comparison Result =
+        CompareSamples(A, Scaled(B, Factor, Row), {OverallLevel, nullptr, false, false});
     // Every worker count holds a cell of every row, so only an unchanged B
     // makes their verdicts false.
     bool False = Factor == 1 && Spoke(Result.Overall);
