@@ -3,6 +3,8 @@
 // and text from files that cannot break out of its cell.
 #include "ToolFixture.h"
 
+#include "report/views/RatioText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +102,31 @@ TEST_F(ReportTool, MarkdownOfOneReport) {
   ExpectWellFormed(Result.Stdout);
   EXPECT_EQ(Tables(Result.Stdout).size(), 1u) << Result.Stdout; // no facts to show
   EXPECT_NE(Result.Stdout.find("Elapsed milliseconds.\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Two recordings made apart: the note says how far apart, each date read
+// with its own UTC offset.
+TEST(DriftNotes, SayHowFarApartWithEachOffset) {
+  struct {
+    const char *DateA, *DateB, *Apart;
+  } const Cases[] = {
+      {"2026-12-13T10:00:00+0200", "2026-12-13T08:30:00+0000", "; 30 minutes apart)"},
+      {"2026-12-13T08:00:00-0130", "2026-12-13T09:45:00+0000", "; 15 minutes apart)"},
+      {"2026-12-12T22:00:00+0000", "2026-12-13T04:00:00+0000", "; 6.0 hours apart)"},
+      {"2026-12-01T00:00:00+0000", "2026-12-13T12:00:00+0000", "; 12.5 days apart)"},
+      {"2026-12-13T10:00:00", "2026-12-13T08:30:00+0000", "+0000)"},
+  };
+  for (const auto& Case : Cases) {
+    Sample A, B;
+    A.Machine = {{"date", Case.DateA}};
+    B.Machine = {{"date", Case.DateB}};
+    const std::string Note = DriftNote(A, B);
+    EXPECT_NE(Note.find(Case.Apart), std::string::npos) << Case.DateA << ": " << Note;
+  }
 }
 
 } // namespace

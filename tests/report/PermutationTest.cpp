@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -82,6 +83,37 @@ TEST(Permutation, IntervalIsTheTestInverted) {
     EXPECT_TRUE(RejectedAt(Said.Bounds->High + Hair)) << Index;
     EXPECT_FALSE(RejectedAt(Said.Bounds->Low + Hair)) << Index;
     EXPECT_TRUE(RejectedAt(Said.Bounds->Low - Hair)) << Index;
+  }
+}
+
+// A test is exact only with the observed labelling among those it counts.
+// Scores of one program, every labelling of them taken in turn as the
+// observed one: a verdict comes in at most Level of them. With 4 + 4 runs
+// (70 labellings, 3 within 5 %: the observed one and its mirror tie, so 2
+// at most) and 3 + 5 (56, 2 within 5 %, no mirror) a critical value taken
+// without the observed labelling lets more through; 5 + 5's mirror pairs hide it.
+TEST(Permutation, ExactOverEveryLabelling) {
+  const std::vector<double> Values = {4.03, 4.11, 3.97, 4.20, 4.06, 3.91, 4.15, 4.02};
+  for (const std::size_t SizeA : {std::size_t{4}, std::size_t{3}}) {
+    std::vector<bool> OnA(Values.size(), false);
+    std::fill(OnA.begin(), OnA.begin() + static_cast<std::ptrdiff_t>(SizeA), true);
+    std::sort(OnA.begin(), OnA.end());
+    std::size_t Labellings = 0, Verdicts = 0;
+    do {
+      std::vector<double> Ordered;
+      for (std::size_t Run = 0; Run < Values.size(); ++Run)
+        if (OnA[Run])
+          Ordered.push_back(Values[Run]);
+      for (std::size_t Run = 0; Run < Values.size(); ++Run)
+        if (!OnA[Run])
+          Ordered.push_back(Values[Run]);
+      ++Labellings;
+      Verdicts +=
+          TestFamily({Scores(Ordered)}, SizeA, Values.size() - SizeA, 0.05).Answers[0].Differs;
+    } while (std::next_permutation(OnA.begin(), OnA.end()));
+    EXPECT_LE(static_cast<double>(Verdicts), 0.05 * static_cast<double>(Labellings))
+        << SizeA << " + " << Values.size() - SizeA << ": " << Verdicts << " of " << Labellings;
+    EXPECT_GT(Verdicts, 0u) << "the test never speaks: it would hide nothing";
   }
 }
 

@@ -209,6 +209,39 @@ TEST_F(Samples, ChartsOfSamplesAndComparisons) {
   EXPECT_NE(Heat.find(">all<"), std::string::npos);
 }
 
+// Cells without a ratio (B's runs cut after two rows) are never painted
+// white, the colour of a ratio of 1, and their rows never vanish: the heat
+// map keeps all nine rows, those cells grey with a dash, and the page's
+// table says "no ratio" in grey.
+TEST_F(Samples, HeatMapsMarkCellsWithoutARatio) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gnuplot is not installed (Debian: gnuplot-nox)";
+  const std::string A = Recording("a", 1.0, 5);
+  mkdir((Directory + "/b").c_str(), 0755);
+  for (int Run = 0; Run < 5; ++Run) {
+    const std::vector<std::string> Lines = SplitLines(ScaledReport(1.2, 5 + Run));
+    std::string Cut;
+    // The header, then two rows of a heading and eight measurements each.
+    for (std::size_t Line = 0; Line < 1 + 2 * 9 && Line < Lines.size(); ++Line)
+      Cut += Lines[Line] + "\n";
+    WriteFile("b/run-" + std::to_string(Run + 1) + ".txt", Cut);
+  }
+  const std::string Heat = Directory + "/heat.svg", Page = Directory + "/page.html";
+  ASSERT_EQ(Tool({"compare", "-o", Heat, A, Directory + "/b"}).ExitStatus, 0);
+  ASSERT_EQ(Tool({"html", "-o", Page, "--compare", A, Directory + "/b"}).ExitStatus, 0);
+  const std::string Svg = ReadBack("heat.svg"), Html = ReadBack("page.html");
+  for (const char* Row : {">256<", ">512<", ">65536<", ">all<"})
+    EXPECT_NE(Svg.find(Row), std::string::npos) << Row;
+  std::size_t Dashes = 0, Grey = 0;
+  for (std::size_t At = Svg.find(">-<"); At != std::string::npos; At = Svg.find(">-<", At + 1))
+    ++Dashes;
+  for (std::size_t At = Html.find("<td class=\"none\">no ratio</td>"); At != std::string::npos;
+       At = Html.find("<td class=\"none\">no ratio</td>", At + 1))
+    ++Grey;
+  EXPECT_EQ(Dashes, 7u * 8u);
+  EXPECT_EQ(Grey, 7u * 8u);
+}
+
 TEST_F(Samples, CsvNamesTheRunOfEachLine) {
   const ProgramResult Result = Tool({"csv", Recording("a", 1.0, 2)});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;

@@ -143,18 +143,22 @@ std::string ComparisonChartScript(const Comparison& Result, const std::string& T
 
 std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA, std::size_t RowsB,
                                     const std::string& Terminal) {
-  const std::size_t Rows = std::min(RowsA, RowsB);
+  // Every row either side holds: a row only one side reached is shown, its
+  // cells marked as having no ratio, rather than left out.
+  const std::size_t Rows = std::max(RowsA, RowsB);
   // The worker counts' ratios over every row make a last row, 'all'.
   const std::size_t Drawn = Rows + 1;
   // Marks and ratios are text, not gnuplot's markup (where ^ raises).
   std::string Script = "set terminal " + Terminal + "\nset termoption noenhanced\n";
-  Script +=
-      "set title 'lockbench: B / A per cell and, last, per worker count (^ slower, v faster)'\n";
+  Script += "set title 'lockbench: B / A per cell and worker count (^ slower, v faster; grey: no "
+            "ratio)'\n";
   // Blue to white to red (ColorBrewer's RdBu, which colour-blind readers tell
   // apart), on log2 of the ratio: halving and doubling are equally far from 1.
   Script += "set palette defined (-1 '#2166ac', -0.5 '#92c5de', 0 '#f7f7f7', 0.5 '#f4a582', "
             "1 '#b2182b')\nset cbrange [-1:1]\n"
-            "set cbtics ('0.5' -1, '0.71' -0.5, '1' 0, '1.41' 0.5, '2 and more' 1)\n"
+            "set cbtics ('0.5 and less' -1, '0.71' -0.5, '1' 0, '1.41' 0.5, '2 and more' 1)\n"
+            // Room for the scale's words, which would be cut off at the edge.
+            "set rmargin 18\n"
             "set cblabel 'B / A (blue: B took less time; red: more)'\n"
             "set xlabel 'threads (NumThread)'\nset ylabel 'BufferSize'\nset xtics 1\n"
             "set xrange [0.5:" +
@@ -165,14 +169,17 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
               "' " + std::to_string(Row + 1);
   Script += std::string(Rows == 0 ? "" : ", ") + "'all' " + std::to_string(Drawn);
   Script += ")\nset tics scale 0\nunset key\nset style fill solid noborder\n$Cells << EOD\n";
-  std::string Judged;
+  std::string Judged, Unknown;
   for (std::size_t Row = 0; Row < Drawn; ++Row)
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const Judgement& Cell = Row < Rows ? Result.Cells[CellIndex(Row, NumThread)]
                                          : Result.Workers[static_cast<std::size_t>(NumThread - 1)];
       const std::optional<Ratio> Shown = RatioOf(Cell);
-      if (!Shown || !(Shown->Value > 0))
+      if (!Shown || !(Shown->Value > 0)) {
+        // Not white, the colour of a ratio of 1.
+        Unknown += std::to_string(NumThread) + " " + std::to_string(Row + 1) + "\n";
         continue;
+      }
       const double Shade = std::max(-1.0, std::min(1.0, std::log2(Shown->Value)));
       const char* Mark = Cell.Said == Verdict::Slower   ? "^"
                          : Cell.Said == Verdict::Faster ? "v"
@@ -185,10 +192,13 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
     }
   // Each cell a box of its own colour (an image would be smoothed by the
   // viewer); a cell with a verdict outlined, which greyscale keeps.
-  Script += "EOD\n$Judged << EOD\n" + Judged + "EOD\n";
+  Script += "EOD\n$Judged << EOD\n" + Judged + "EOD\n$Unknown << EOD\n" + Unknown + "EOD\n";
   return Script +
          "plot $Cells using 1:2:(0.5):(0.5):3 with boxxyerror fillcolor palette, "
          "$Cells using 1:2:4 with labels" +
+         (Unknown.empty() ? ""
+                          : ", $Unknown using 1:2:(0.5):(0.5) with boxxyerror fillcolor rgb "
+                            "'#bdbdbd', $Unknown using 1:2:('-') with labels") +
          (Judged.empty() ? ""
                          : ", $Judged using 1:2:(0.46):(0.46) with boxxyerror "
                            "fillstyle empty linewidth 3 linecolor rgb 'black'") +

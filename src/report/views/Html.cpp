@@ -44,6 +44,7 @@ th { background: #f3f3f3; text-align: right; } th:first-child, th.text, td.text 
 td { text-align: right; font-variant-numeric: tabular-nums; }
 td.hot { background: #fde0c5; font-weight: 600; } td.wide { color: #8a4b00; }
 td.slower, td.faster { font-weight: 600; outline: 2px solid #1b1b1b; outline-offset: -2px; }
+td.none { background: #bdbdbd; }
 .note { color: #555; } .verdict { font-weight: 600; }
 figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
 </style>
@@ -184,8 +185,10 @@ std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::str
       const std::size_t Index = CellIndex(Row, NumThread);
       const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
       const Verdict Said = Result.Cells[Index].Said;
-      Body += "<td" + VerdictClass(Said) + Shade(Cell) + ">" + (Cell ? RatioText(*Cell) : "-") +
-              VerdictWord(Said) + "</td>";
+      // Grey and said, not white, the colour of a ratio of 1.
+      Body += Cell ? "<td" + VerdictClass(Said) + Shade(Cell) + ">" + RatioText(*Cell) +
+                         VerdictWord(Said) + "</td>"
+                   : std::string("<td class=\"none\">no ratio</td>");
     }
     Body += PooledCell(Result.Rows[Row], false) + "</tr>\n";
   }
@@ -209,7 +212,8 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
       " The table is a heat map: each cell is shaded red where B took longer and blue where "
       "it took less, the deeper the further its ratio is from 1 (full at twice or half); a "
       "cell or row with a verdict says it and is outlined, and ? marks one the runs cannot "
-      "decide. Each row's ratio is last in it; the last row, all, holds each worker count's "
+      "decide; a grey cell has no ratio (missing from a side, or 0 ms). Each row's ratio is last "
+      "in it; the last row, all, holds each worker count's "
       "over every row, and the overall ratio in its corner.</p>\n";
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   const std::string Drift = DriftNote(A, B);
