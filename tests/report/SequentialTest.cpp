@@ -3,6 +3,7 @@
 #include "report/stats/Sequential.h"
 #include "report/read/Sample.h"
 #include "report/stats/NoiseProfile.h"
+#include "report/views/RatioText.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,12 @@ TEST(Looks, ClearDifferenceStopsAtTheFirstLook) {
   ASSERT_TRUE(Early.Stopping);
   EXPECT_FALSE(Early.Stopping->Decided);
   EXPECT_EQ(Early.Overall.Said, Verdict::NotJudged);
+  // No look was made at round 4: the note says when the first comes, not
+  // that round 4 was judged at a share it never had.
+  EXPECT_EQ(StoppingNote(Early),
+            "recorded until decided, at most 10 runs of each program: not judged yet after round "
+            "4, the first look is after round 5, where the overall ratio will have 1.14 % of its "
+            "4 %");
 
   const Comparison Result = CompareInRounds(Rounds(7, 1), Rounds(7, 1.5, 1), Rule, nullptr);
   ASSERT_TRUE(Result.Stopping);

@@ -53,6 +53,7 @@ using RunLogs = std::vector<double>;
 struct Look {
   std::size_t Round = 0;     // the runs a side judged at it
   std::size_t MaxRounds = 0; // the recording's cap
+  std::size_t FirstLook = 0; // the round of the first look; none yet while Round is below it
   bool Decided = false;
 };
 

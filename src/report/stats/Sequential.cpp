@@ -50,6 +50,14 @@ std::size_t RoundsHeld(const Sample& A, const Sample& B) {
   return std::min(Last[0], Last[1]);
 }
 
+// The round of the first look, or 0 when there is none.
+std::size_t FirstLook(const std::vector<double>& Levels) {
+  for (std::size_t Round = 1; Round < Levels.size(); ++Round)
+    if (Levels[Round] > 0)
+      return Round;
+  return 0;
+}
+
 std::string Fact(const Sample& Side, const std::string& Key) {
   const std::string* Value = FindFact(Side, Key);
   return Value != nullptr ? *Value : "";
@@ -156,7 +164,7 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
       Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
                             {Levels[Round], Profile, false, DetailIntervals});
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
-      Look.Stopping = ::Look{Round, Rule.MaxRounds, Decides(Look, Rule)};
+      Look.Stopping = ::Look{Round, Rule.MaxRounds, FirstLook(Levels), Decides(Look, Rule)};
       return Look;
     }
   }
@@ -165,7 +173,7 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
       CompareSamples(FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
                      {Shown, Profile, false, DetailIntervals});
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
-  Last.Stopping = ::Look{Held, Rule.MaxRounds, false};
+  Last.Stopping = ::Look{Held, Rule.MaxRounds, FirstLook(Levels), false};
   return Last;
 }
 

@@ -84,6 +84,13 @@ std::string StoppingNote(const Comparison& Result) {
       "recorded until decided, at most " + Plural(Seen.MaxRounds, "run") + " of each program";
   if (Seen.Round == 0)
     return Cap + ": no round is recorded by both yet";
+  // Before the first look nothing was judged: the level shown is that look's.
+  if (!Seen.Decided && Seen.FirstLook > Seen.Round)
+    return Cap + ": not judged yet after round " + std::to_string(Seen.Round) +
+           ", the first look is after round " + std::to_string(Seen.FirstLook) +
+           ", where the overall ratio will have " +
+           FormatNumber("%.3g %%", 100 * Result.OverallLevel) + " of its " +
+           FormatNumber("%g %%", 100 * OverallLevel);
   return Cap + (Seen.Decided ? ": decided at the look after round " : ": not decided by round ") +
          std::to_string(Seen.Round) + ", where the overall ratio had " +
          FormatNumber("%.3g %%", 100 * Result.OverallLevel) + " of its " +
