@@ -79,6 +79,22 @@ TEST_F(UntilDecided, ClearDifferenceStopsAtTheFirstLook) {
   EXPECT_EQ(Tool({"compare", "--fail-above", "10", Directory + "/rec"}).ExitStatus, 1);
 }
 
+// Three programs: the recording stops only once every comparison with the
+// first is decided. Here the third's is at the first look and the second's
+// (a copy of the first) never is, so the rounds go on to the cap.
+TEST_F(UntilDecided, EveryComparisonMustBeDecided) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1, 20),
+                    C = StandIn("lockbench-c", 1.5, 40);
+  const ProgramResult Result =
+      Record({"--max-runs", "6", "--lockbench", A, "--lockbench", B, "--lockbench", C});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_FALSE(Holds(Result.Stderr, "every comparison is decided")) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "not decided by the cap, 6 runs of each program"))
+      << Result.Stderr;
+  EXPECT_TRUE(Exists("rec/2-lockbench-b/run-6.txt"));
+  EXPECT_TRUE(Exists("rec/3-lockbench-c/run-6.txt"));
+}
+
 // The gate's limit decides either way: B inside it passes at the first look.
 TEST_F(UntilDecided, GateLimitDecidesAPass) {
   const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1, 20);
