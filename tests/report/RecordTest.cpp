@@ -584,6 +584,27 @@ TEST_F(Samples, TheGateOnThreeProgramsAsksForThePair) {
 
 namespace {
 
+// A program's folder named alone is read under its recording's runs.txt,
+// one folder up: a run without an outcome there (record was killed during
+// it) is left out and named, and a run marked left out stays out.
+TEST_F(Samples, AProgramFolderReadsItsRecordingsOutcomes) {
+  const std::string Recorded = ProgramsRecording({1.0, 1.5});
+  std::string Notes = ReadBack("rec/runs.txt");
+  const std::string Last = "2-p2/run-5.txt: good: exit status 0, complete report\n";
+  Notes.erase(Notes.find(Last), Last.size());
+  const std::string Second = "2-p2/run-2.txt: good: exit status 0, complete report\n";
+  Notes.replace(Notes.find(Second), Second.size(),
+                "2-p2/run-2.txt: left out: exit status 1, complete report\n");
+  WriteFile("rec/runs.txt", Notes);
+  const ProgramResult Read = Tool({"summary", Recorded + "/2-p2"});
+  EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;
+  EXPECT_NE(Read.Stdout.find("(3 runs)"), std::string::npos) << Read.Stdout;
+  EXPECT_NE(Read.Stderr.find("run-5.txt left out: no outcome in runs.txt"), std::string::npos)
+      << Read.Stderr;
+  EXPECT_NE(Read.Stderr.find("run-2.txt left out: exit status 1"), std::string::npos)
+      << Read.Stderr;
+}
+
 // A recording whose runs.txt is gone has lost which runs record left out: one
 // made by a record that names its own build (and so always wrote runs.txt)
 // is refused rather than have a failed run read as good; an older one, which
