@@ -127,6 +127,45 @@ TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
     EXPECT_EQ(First["cpu_time"], 1001.0);
 }
 
+// A later row's heading and its first measurement in one write, after work
+// of their own: that cell is charged the work since the line before it, not
+// the run's whole time so far. The stand-in works three times as long
+// before the first row's first line as before the second row's.
+TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
+  std::string Script = "#!/bin/sh\nbusy() { i=0; while [ $i -lt $1 ]; do i=$((i+1)); done; }\n";
+  for (int Row = 0; Row < ScheduleRows; ++Row) {
+    const std::string Heading = "BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n";
+    if (Row < 2)
+      Script += Row == 0 ? "busy 180000\n" : "busy 60000\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      Script += "printf '" + std::string(NumThread == 1 ? Heading : "") +
+                "NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t" +
+                std::to_string(1000 + NumThread) + "\\tmsec\\n'\n";
+      // Each of the first two rows' first lines, and the first row's last,
+      // apart from the next, so that record sees them arrive alone.
+      if (Row < 2 && (NumThread == 1 || (Row == 0 && NumThread == MaxThreads)))
+        Script += "sleep 0.2\n";
+    }
+  }
+  const std::string Program = WriteFile("lockbench-worker", Script);
+  chmod(Program.c_str(), 0755);
+  ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec", "--lockbench",
+                  Program})
+                .ExitStatus,
+            0);
+  CpuReadings Read;
+  std::string Why;
+  ASSERT_TRUE(ParseCpuFile(ReadBack("rec/run-1.cpu"), &Read, &Why)) << Why;
+  const std::vector<double> Cpu = CellCpu(ReadBack("rec/run-1.txt"), Read, Cells, MaxThreads);
+  const double First = Cpu[0], Second = Cpu[MaxThreads];
+  // On a machine loaded enough to hold record back for the stand-in's
+  // pauses, the lines arrive together and their cells are rightly unknown.
+  if (std::isnan(First) || std::isnan(Second))
+    GTEST_SKIP() << "the lines arrived together: " << ReadBack("rec/run-1.cpu");
+  EXPECT_GT(Second, 0) << ReadBack("rec/run-1.cpu");
+  EXPECT_LT(Second, First) << ReadBack("rec/run-1.cpu");
+}
+
 // A recording with a damaged processor-time file is refused by name; one
 // whose times were not taken says why, and its elapsed times read as ever.
 TEST_F(CpuRecording, DamagedFileIsRefusedAndMissingOneSaysWhy) {
