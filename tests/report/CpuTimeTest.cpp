@@ -71,7 +71,23 @@ TEST(CpuFile, DamagedFilesAreRefused) {
   }
 }
 
-class CpuRecording : public ReportTool {};
+class CpuRecording : public ReportTool {
+protected:
+  // Records one run of a stand-in shell Script in rec/; *Cpu gets each
+  // cell's processor time from its run-1.cpu.
+  void RecordStandIn(const std::string& Script, std::vector<double>* Cpu) {
+    const std::string Program = WriteFile("lockbench-worker", Script);
+    chmod(Program.c_str(), 0755);
+    ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec",
+                    "--lockbench", Program})
+                  .ExitStatus,
+              0);
+    CpuReadings Read;
+    std::string Why;
+    ASSERT_TRUE(ParseCpuFile(ReadBack("rec/run-1.cpu"), &Read, &Why)) << Why;
+    *Cpu = CellCpu(ReadBack("rec/run-1.txt"), Read, Cells, MaxThreads);
+  }
+};
 
 // A stand-in that works before the lines of 1 and 3 threads, three times as
 // long before those of 3, and sleeps before those of 2: the processor time
@@ -92,16 +108,8 @@ TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
                 std::to_string(1000 + NumThread) + "\\tmsec\\n'\n";
     }
   }
-  const std::string Program = WriteFile("lockbench-worker", Script);
-  chmod(Program.c_str(), 0755);
-  ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec", "--lockbench",
-                  Program})
-                .ExitStatus,
-            0);
-  CpuReadings Read;
-  std::string Why;
-  ASSERT_TRUE(ParseCpuFile(ReadBack("rec/run-1.cpu"), &Read, &Why)) << Why;
-  const std::vector<double> Cpu = CellCpu(ReadBack("rec/run-1.txt"), Read, Cells, MaxThreads);
+  std::vector<double> Cpu;
+  ASSERT_NO_FATAL_FAILURE(RecordStandIn(Script, &Cpu));
   const double Work = Cpu[0], Sleep = Cpu[1], MoreWork = Cpu[2];
   ASSERT_FALSE(std::isnan(Work) || std::isnan(Sleep) || std::isnan(MoreWork))
       << ReadBack("rec/run-1.cpu");
@@ -147,16 +155,8 @@ TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
         Script += "sleep 0.2\n";
     }
   }
-  const std::string Program = WriteFile("lockbench-worker", Script);
-  chmod(Program.c_str(), 0755);
-  ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec", "--lockbench",
-                  Program})
-                .ExitStatus,
-            0);
-  CpuReadings Read;
-  std::string Why;
-  ASSERT_TRUE(ParseCpuFile(ReadBack("rec/run-1.cpu"), &Read, &Why)) << Why;
-  const std::vector<double> Cpu = CellCpu(ReadBack("rec/run-1.txt"), Read, Cells, MaxThreads);
+  std::vector<double> Cpu;
+  ASSERT_NO_FATAL_FAILURE(RecordStandIn(Script, &Cpu));
   const double First = Cpu[0], Second = Cpu[MaxThreads];
   // On a machine loaded enough to hold record back for the stand-in's
   // pauses, the lines arrive together and their cells are rightly unknown.
