@@ -73,10 +73,18 @@ TEST(CpuFile, DamagedFilesAreRefused) {
 
 class CpuRecording : public ReportTool {
 protected:
-  // Records one run of a stand-in shell Script in rec/; *Cpu gets each
-  // cell's processor time from its run-1.cpu.
-  void RecordStandIn(const std::string& Script, std::vector<double>* Cpu) {
-    const std::string Program = WriteFile("lockbench-worker", Script);
+  // Records one run of a stand-in bash script in rec/, Body after the
+  // functions busy N (work) and pause SECONDS (sleep); *Cpu gets each cell's
+  // processor time from its run-1.cpu. Both are bash's own, starting no
+  // process: the time of one would make the readings missing.
+  void RecordStandIn(const std::string& Body, std::vector<double>* Cpu) {
+    const std::string Fifo = Directory + "/never-written";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    const std::string Program =
+        WriteFile("lockbench-worker",
+                  "#!/bin/bash\nbusy() { i=0; while [ $i -lt $1 ]; do i=$((i+1)); done; }\n"
+                  "pause() { read -r -t \"$1\" <>'" +
+                      Fifo + "' || :; }\n" + Body);
     chmod(Program.c_str(), 0755);
     ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec",
                     "--lockbench", Program})
@@ -93,17 +101,17 @@ protected:
 // long before those of 3, and sleeps before those of 2: the processor time
 // record takes follows the work and not the sleep.
 TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
-  std::string Script = "#!/bin/sh\nbusy() { i=0; while [ $i -lt $1 ]; do i=$((i+1)); done; }\n";
+  std::string Script;
   for (int Row = 0; Row < ScheduleRows; ++Row) {
     Script += "printf 'BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n'\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       if (Row == 0 && NumThread <= 3)
-        Script += NumThread == 2   ? "sleep 0.3\n"
+        Script += NumThread == 2   ? "pause 0.3\n"
                   : NumThread == 1 ? "busy 60000\n"
                                    : "busy 180000\n";
       // Apart from the next line, so that record sees each arrive alone.
       if (Row == 0 && NumThread == 4)
-        Script += "sleep 0.2\n";
+        Script += "pause 0.2\n";
       Script += "printf 'NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t" +
                 std::to_string(1000 + NumThread) + "\\tmsec\\n'\n";
     }
@@ -140,7 +148,7 @@ TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
 // the run's whole time so far. The stand-in works three times as long
 // before the first row's first line as before the second row's.
 TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
-  std::string Script = "#!/bin/sh\nbusy() { i=0; while [ $i -lt $1 ]; do i=$((i+1)); done; }\n";
+  std::string Script;
   for (int Row = 0; Row < ScheduleRows; ++Row) {
     const std::string Heading = "BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n";
     if (Row < 2)
@@ -152,7 +160,7 @@ TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
       // Each of the first two rows' first lines, and the first row's last,
       // apart from the next, so that record sees them arrive alone.
       if (Row < 2 && (NumThread == 1 || (Row == 0 && NumThread == MaxThreads)))
-        Script += "sleep 0.2\n";
+        Script += "pause 0.2\n";
     }
   }
   std::vector<double> Cpu;
@@ -164,6 +172,24 @@ TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
     GTEST_SKIP() << "the lines arrived together: " << ReadBack("rec/run-1.cpu");
   EXPECT_GT(Second, 0) << ReadBack("rec/run-1.cpu");
   EXPECT_LT(Second, First) << ReadBack("rec/run-1.cpu");
+}
+
+// Work done in a process the run started and waited for is in no line's
+// reading: the run's processor time is then missing, with why, rather than
+// short by that work, or charged to the last cell.
+TEST_F(CpuRecording, WorkInAProcessItStartedMakesTheTimeMissing) {
+  std::string Script = "( busy 100000 )\n";
+  for (int Row = 0; Row < ScheduleRows; ++Row) {
+    Script += "printf 'BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n'\n";
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
+      Script += "printf 'NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t1000\\tmsec\\n'\n";
+  }
+  std::vector<double> Cpu;
+  ASSERT_NO_FATAL_FAILURE(RecordStandIn(Script, &Cpu));
+  EXPECT_TRUE(std::isnan(Cpu[0]));
+  EXPECT_NE(ReadBack("rec/run-1.cpu").find("missing: processes it started used "),
+            std::string::npos)
+      << ReadBack("rec/run-1.cpu");
 }
 
 // A recording with a damaged processor-time file is refused by name; one

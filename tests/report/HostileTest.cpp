@@ -228,7 +228,20 @@ fake lb 'head -c 100000000 /dev/zero | tr "\\0" x; sleep 1'
 script -qec "$(memory_limit 200000); \"$R\" record --wait-quiet 0 -n 1 -o \"$D/rec\" --lockbench \"$D/lb\" 2>\"$D/err\"; echo \$? >\"$D/status\"" /dev/null >/dev/null
 s=$(cat "$D/status")
 [ "$s" = 1 ] || fail "status $s"
-grep -q "^run-1.txt: left out: exit status 0, not a report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+grep -q "^run-1.txt: left out: too long (ended by record past 64 KiB" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+# Ended once past the bound, not left to write its 100 MB.
+[ "$(wc -c <"$D/rec/run-1.txt")" -lt 100000000 ] || fail "the run wrote all it meant to"
+)SH"},
+    {"ReportSwappedForAFifoAsItRunsNeverHoldsRecordUp", R"SH(
+# The run writes its report, then puts a FIFO in its place: record reads the
+# file it made, never the name again.
+fake lb 'cat "$G"; p=$(readlink /proc/$$/fd/1); rm "$p"; mkfifo "$p"; sleep 1'
+background_record -n 1 -o "$D/rec" --lockbench "$D/lb" 2>"$D/err"; s=$?
+[ $s = 0 ] || fail "status $s"
+grep -q "^run-1.txt: good: exit status 0, complete report" "$D/rec/runs.txt" || fail "runs.txt: $(cat "$D/rec/runs.txt")"
+"$R" summary "$D/rec" >"$D/out" 2>"$D/err"; s=$?
+[ $s = 2 ] || fail "summary: status $s"
+grep -q "run-1.txt: not a regular file" "$D/err" || fail "summary: no word of the FIFO"
 )SH"},
     {"OneRunRecordingKeepsItsFactsAndMarks", R"SH(
 runs r 1; echo "cpu: Example CPU" >"$D/r/machine.txt"

@@ -2,7 +2,7 @@
 // quiet: SHA-256, build IDs, and the share of the processors others took.
 #include "report/record/MachineShare.h"
 #include "report/record/ProgramIdentity.h"
-#include "report/record/Sha256.h"
+#include "report/read/Sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -300,6 +302,35 @@ TEST_F(Recorder, AProgramReplacedDuringTheRecordingStopsIt) {
       << Result.Stderr;
   EXPECT_EQ(SplitLines(Read("run-1.txt")).size(), 81u);
   EXPECT_EQ(access((Directory + "/rec/run-2.txt").c_str(), F_OK), -1);
+}
+
+// A run that leaves a process writing to its report is ended with all it
+// started before it is judged, and left out; a report changed after its
+// outcome was written is refused by every reader, by its digest in runs.txt.
+TEST_F(Recorder, NothingWritesToAReportAfterItWasJudged) {
+  std::string Report;
+  for (const std::string& Line : SplitLines(ScaledReport(1.0, 0)))
+    Report += Line + "\\n";
+  const std::string Late = FakeLockbench(Report, "(sleep 1; echo late) &");
+  const ProgramResult Left = Record(Late, "1");
+  EXPECT_EQ(Left.ExitStatus, 1) << Left.Stderr;
+  EXPECT_NE(Read("runs.txt")
+                .find("run-1.txt: left out: exit status 0, processes it started left "
+                      "running (ended by record), complete report"),
+            std::string::npos)
+      << Read("runs.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the writer's second
+  EXPECT_EQ(SplitLines(Read("run-1.txt")).size(), 81u) << "the late line arrived";
+
+  std::system(("rm -rf '" + Directory + "/rec'").c_str());
+  ASSERT_EQ(Record(FakeLockbench(Report, ""), "1").ExitStatus, 0);
+  EXPECT_NE(Read("runs.txt").find("; report sha256 "), std::string::npos) << Read("runs.txt");
+  ASSERT_EQ(Tool({"summary", Directory + "/rec"}).ExitStatus, 0);
+  WriteFile("rec/run-1.txt", Read("run-1.txt") + "NumThread=1\tElapsed\t1\tmsec\n");
+  const ProgramResult Changed = Tool({"summary", Directory + "/rec"});
+  EXPECT_EQ(Changed.ExitStatus, 2);
+  EXPECT_NE(Changed.Stderr.find("run-1.txt: changed since record judged it"), std::string::npos)
+      << Changed.Stderr;
 }
 
 TEST_F(Recorder, KeepsEveryRunAndTheMachine) {

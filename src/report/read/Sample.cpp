@@ -2,6 +2,7 @@
 
 #include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
+#include "report/read/Sha256.h"
 #include "report/system/Files.h"
 
 #include "common/Schedule.h"
@@ -265,14 +266,27 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
   return SideFileLines(Resolved / "runs.txt", &Result->RunNotes);
 }
 
-// What record noted of how a run ended: "good: ...", "left out: ...", or,
-// from a recording made before outcomes were noted, nothing.
-std::string Outcome(const Sample& Result, const std::string& NotePrefix, const std::string& Run) {
+// Run's line in runs.txt, without its name, or empty.
+std::string NoteOf(const Sample& Result, const std::string& NotePrefix, const std::string& Run) {
   const std::string Start = NotePrefix + Run + ": ";
   for (const std::string& Note : Result.RunNotes)
     if (Note.rfind(Start, 0) == 0)
-      return Note.substr(Start.size(), Note.find(';') - Start.size());
+      return Note.substr(Start.size());
   return "";
+}
+
+// What record noted of how a run ended: "good: ...", "left out: ...", or,
+// from a recording made before outcomes were noted, nothing.
+std::string Outcome(const std::string& Note) {
+  return Note.substr(0, Note.find(';'));
+}
+
+// The report's SHA-256 record noted with its outcome, or empty where a
+// recording made before it did not.
+std::string NotedDigest(const std::string& Note) {
+  const std::string Field = "; report sha256 ";
+  const std::size_t At = Note.rfind(Field);
+  return At == std::string::npos ? "" : Note.substr(At + Field.size());
 }
 
 // Why a run of a recording is not read, from its note alone, or empty when its
@@ -372,7 +386,8 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
-    std::string Why = WhyLeftOut(Outcome(*Result, NotePrefix, Run.second), From->KeepsNotes);
+    const std::string Note = NoteOf(*Result, NotePrefix, Run.second);
+    std::string Why = WhyLeftOut(Outcome(Note), From->KeepsNotes);
     // A run noted as left out is never opened: whatever its file became, it is not read.
     const FileRead File = Why.empty() ? ReadRegularFile(Path, ReportSizeLimit) : FileRead{};
     if (Why.empty() && File.Status == ReadStatus::Ok && File.Bytes.empty())
@@ -385,6 +400,14 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
     }
     if (File.Status != ReadStatus::Ok) {
       Complain(Path, File.Status == ReadStatus::TooLarge ? TooLarge : File.Problem);
+      return false;
+    }
+    // Something that wrote to the report after record judged it: what is
+    // read now is not what was judged good.
+    const std::string Noted = NotedDigest(Note);
+    if (!Noted.empty() && Noted != Sha256Hex(File.Bytes)) {
+      Complain(Path, "changed since record judged it (runs.txt notes the report's SHA-256 " +
+                         Printable(Noted) + "): not the run that was recorded");
       return false;
     }
     Report Parsed;

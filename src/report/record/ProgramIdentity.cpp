@@ -1,6 +1,6 @@
 #include "report/record/ProgramIdentity.h"
 
-#include "report/record/Sha256.h"
+#include "report/read/Sha256.h"
 
 #include <cstdint>
 #include <cstdio>

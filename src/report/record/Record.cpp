@@ -8,6 +8,7 @@
 #include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
+#include "report/read/Sha256.h"
 #include "report/record/MachineShare.h"
 #include "report/record/ProgramIdentity.h"
 #include "report/record/UntilDecided.h"
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -305,21 +305,8 @@ struct CpuWatch {
   std::uint64_t Offset = 0; // of the report read so far
   std::string Pending;      // the start of a line not yet ended
   double Last = 0;          // the last reading, 0 at the run's start
+  bool TooLong = false;     // the report passed what any report holds
 };
-
-// The report's bytes past Offset.
-std::string ReadFrom(const std::string& Path, std::uint64_t Offset) {
-  std::ifstream File(Path, std::ios::binary);
-  File.seekg(static_cast<std::streamoff>(Offset));
-  std::string Bytes;
-  char Chunk[4096];
-  while (File.read(Chunk, sizeof Chunk) || File.gcount() > 0) {
-    Bytes.append(Chunk, static_cast<std::size_t>(File.gcount()));
-    if (Bytes.size() > ReportSizeLimit)
-      break;
-  }
-  return Bytes;
-}
 
 // The lines ended since the last look: the last measurement among them, and
 // the lines after it, get Reading; a measurement before it arrived with it,
@@ -327,12 +314,17 @@ std::string ReadFrom(const std::string& Path, std::uint64_t Offset) {
 // it at once and costs nothing to speak of, so it never hides a measurement.
 // The report's lines written since the last look, read before the clock so
 // that each line's reading is taken after it ended.
-std::string NewBytes(CpuWatch* Watch, const std::string& Path) {
-  if (!Watch->Readings.Missing.empty() || Watch->Readings.ByLine.size() > ReportSizeLimit)
+// Read through the file record made, never by its name: a link or a FIFO
+// put in its place is not followed.
+std::string NewBytes(CpuWatch* Watch, NewFile* Output) {
+  if (Watch->TooLong)
     return "";
-  const std::string Bytes = ReadFrom(Path, Watch->Offset);
-  Watch->Offset += Bytes.size();
-  return Bytes;
+  const FileRead Read = ReadNewFile(Output, Watch->Offset, ReportSizeLimit - Watch->Offset);
+  Watch->TooLong = Read.Status == ReadStatus::TooLarge;
+  if (Read.Status != ReadStatus::Ok && !Watch->TooLong && Watch->Readings.Missing.empty())
+    Watch->Readings.Missing = "its report could not be read as it ran: " + Read.Problem;
+  Watch->Offset += Read.Bytes.size();
+  return Read.Bytes;
 }
 
 void NoteLines(CpuWatch* Watch, const std::string& Bytes, std::optional<double> Reading) {
@@ -361,6 +353,10 @@ void NoteLines(CpuWatch* Watch, const std::string& Bytes, std::optional<double> 
     Watch->Last = *Reading;
 }
 
+// The processor time of processes a run started that is put down to
+// rounding: the system's figures for them are whole microseconds.
+constexpr double ChildCpuAllowance = 1e-4;
+
 // How long a stopped run has to end before it is ended for good.
 constexpr double GraceSeconds = 5;
 
@@ -368,7 +364,7 @@ constexpr double GraceSeconds = 5;
 // it came, the second, or the end of the grace period, for good. False when
 // the run cannot be watched.
 bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& Path,
-              Progress* Seen, RunEnd* End, CpuWatch* Cpu) {
+              NewFile* Output, Progress* Seen, RunEnd* End, CpuWatch* Cpu) {
   const auto Start = std::chrono::steady_clock::now();
   int Passed = 0;
   auto Stopped = Start;
@@ -376,7 +372,7 @@ bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& 
   for (;;) {
     std::string Reason;
     double Used = 0;
-    const std::string Bytes = NewBytes(Cpu, Path);
+    const std::string Bytes = NewBytes(Cpu, Output);
     const bool Read = ReadRunCpu(Child, &Used, &Reason);
     if (!PollLockbench(Child, End, &Reason)) {
       AbandonLockbench(Child);
@@ -385,8 +381,18 @@ bool WatchRun(LockbenchRun* Child, const std::string& Label, const std::string& 
     }
     if (End->Finished) {
       // Lines since the last look ended with the run: its whole time is theirs.
-      NoteLines(Cpu, Bytes + NewBytes(Cpu, Path), End->OwnCpuTime);
+      NoteLines(Cpu, Bytes + NewBytes(Cpu, Output), End->OwnCpuTime);
+      if (End->ChildCpuTime > ChildCpuAllowance && Cpu->Readings.Missing.empty())
+        Cpu->Readings.Missing = "processes it started used " +
+                                FormatNumber("%.1f", End->ChildCpuTime * 1000) +
+                                " ms of processor time, which no line's reading holds";
       break;
+    }
+    // A run that writes more than any report holds is ended at once, not
+    // left to fill the disk.
+    if (Cpu->TooLong && Passed < 2) {
+      StopLockbench(Child, true);
+      Passed = 2;
     }
     if (!Read && Cpu->Readings.Missing.empty())
       Cpu->Readings.Missing = Printable(Reason);
@@ -422,10 +428,10 @@ struct RunOutcome {
   bool Interrupted = false;
   std::string Ended;  // "exit status 1", "ended by signal 9"
   std::string Report; // "complete report", "not a report (...)"
+  std::string Digest; // the report's SHA-256, when it could be read
 };
 
-std::string ReportState(const std::string& Path) {
-  const FileRead File = ReadRegularFile(Path, ReportSizeLimit);
+std::string ReportState(const FileRead& File) {
   if (File.Status == ReadStatus::TooLarge)
     return "not a report (larger than " + std::to_string(ReportSizeLimit / 1024) + " KiB)";
   if (File.Status != ReadStatus::Ok)
@@ -441,17 +447,27 @@ std::string ReportState(const std::string& Path) {
   return "incomplete report (" + Where + ")";
 }
 
-RunOutcome JudgeRun(const RunEnd& End, const std::string& Path) {
+// Judged once nothing the run started is left to write to its report, and
+// read through the file record made.
+RunOutcome JudgeRun(const RunEnd& End, NewFile* Output, bool TooLong) {
   RunOutcome Outcome;
   Outcome.Interrupted = StopRequests() > 0;
   Outcome.Ended = (End.Normal ? "exit status " : "ended by signal ") + std::to_string(End.Status);
+  if (TooLong)
+    Outcome.Ended = "too long (ended by record past " + std::to_string(ReportSizeLimit / 1024) +
+                    " KiB, more than any report holds)";
+  if (End.LeftBehind)
+    Outcome.Ended += ", processes it started left running (ended by record)";
   if (Outcome.Interrupted)
     Outcome.Ended = "interrupted (" + Outcome.Ended + ")";
-  Outcome.Report = Printable(ReportState(Path));
+  const FileRead File = ReadNewFile(Output, 0, ReportSizeLimit);
+  if (File.Status == ReadStatus::Ok)
+    Outcome.Digest = Sha256Hex(File.Bytes);
+  Outcome.Report = Printable(ReportState(File));
   // The note's fields are split at ';'.
   std::replace(Outcome.Report.begin(), Outcome.Report.end(), ';', ',');
-  Outcome.Good =
-      !Outcome.Interrupted && End.Normal && End.Status == 0 && Outcome.Report == "complete report";
+  Outcome.Good = !Outcome.Interrupted && !TooLong && !End.LeftBehind && End.Normal &&
+                 End.Status == 0 && Outcome.Report == "complete report";
   return Outcome;
 }
 
@@ -665,34 +681,36 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
   NewFile* Output = CreateNewFileIn(Folder, Place.File, &Reason);
   LockbenchRun* Child =
       Output == nullptr ? nullptr : StartLockbench(Place.Program, Output, &Reason);
-  std::string Problem;
-  if (Output != nullptr && !CloseNewFile(Output, &Problem) && Child != nullptr) {
-    AbandonLockbench(Child);
-    Child = nullptr;
-    Reason = Problem;
-  }
   if (Child == nullptr) {
     // The file, if made, is this process's own, made a moment ago: no run, no file.
-    if (Output != nullptr)
+    if (Output != nullptr) {
+      std::string Ignored;
+      CloseNewFile(Output, &Ignored);
       RemoveFileIn(Folder, Place.File);
+    }
     Say("cannot start " + Printable(Place.Program) + " for " + Printable(Place.Name) + ": " +
         Reason);
     return Failure;
   }
   RunEnd End;
   CpuWatch Cpu;
-  if (!WatchRun(Child, Place.Label, Place.Path, &Being->Seen, &End, &Cpu) ||
-      !FoldersInPlace(*Being, Program))
+  const bool Watched = WatchRun(Child, Place.Label, Place.Path, Output, &Being->Seen, &End, &Cpu);
+  const RunOutcome Outcome = Watched ? JudgeRun(End, Output, Cpu.TooLong) : RunOutcome{};
+  if (!CloseNewFile(Output, &Reason)) {
+    Say("cannot write " + Printable(Place.Path) + ": " + Reason);
     return Failure;
-  if (!KeepCpu(Folder, Place, Cpu))
+  }
+  if (!Watched || !FoldersInPlace(*Being, Program) || !KeepCpu(Folder, Place, Cpu))
     return Failure;
   const double Elapsed = SecondsSince(Start);
   const MachineTime After = ReadMachineTime();
-  const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime, Elapsed);
-  const RunOutcome Outcome = JudgeRun(End, Place.Path);
-  const std::string Line = Printable(Place.Name) + ": " + (Outcome.Good ? "good: " : "left out: ") +
-                           Outcome.Ended + ", " + Outcome.Report + "; " +
-                           QuietNote(Earlier, During, After.Processors) + "\n";
+  const RunShare During = ShareOfOthers(Before, After, End.OwnCpuTime + End.ChildCpuTime, Elapsed);
+  // The report's digest lets every reader notice a report changed after
+  // its outcome was written.
+  const std::string Line =
+      Printable(Place.Name) + ": " + (Outcome.Good ? "good: " : "left out: ") + Outcome.Ended +
+      ", " + Outcome.Report + "; " + QuietNote(Earlier, During, After.Processors) +
+      (Outcome.Digest.empty() ? "" : "; report sha256 " + Outcome.Digest) + "\n";
   if (!WriteNewFile(Being->Notes, Line, &Reason)) {
     Say("cannot write " + Printable(Being->Made.Directory) + "/runs.txt: " + Reason);
     return Failure;

@@ -30,7 +30,7 @@ std::string ReadFileEnd(const std::string& Path, std::size_t Size);
 struct NewFile;
 
 // Creates Path, which must not exist (not even as a link): null with the
-// reason otherwise.
+// reason otherwise. It can be read back through ReadNewFile.
 NewFile* CreateNewFile(const std::string& Path, std::string* Problem);
 
 // Appends Text, on its way to the disk once this returns.
@@ -62,6 +62,11 @@ NewFile* CreateNewFileIn(HeldDirectory* Directory, const std::string& Name, std:
 // Removes the file Name, made by this process a moment ago, from Directory.
 void RemoveFileIn(HeldDirectory* Directory, const std::string& Name);
 
+// File's bytes from Offset on, at most Limit of them (TooLarge past that),
+// read through the file this process made, never by its name again: what a
+// link or a FIFO put in its place since holds is not read.
+FileRead ReadNewFile(NewFile* File, std::uint64_t Offset, std::size_t Limit);
+
 // The platform's own handle of File (a descriptor, or a HANDLE), for a child
 // process's standard output.
 std::intptr_t NewFileHandle(NewFile* File);
@@ -77,3 +82,6 @@ unsigned long long FileSize(ReadingFile* File);
 long long ReadFileAt(ReadingFile* File, char* Into, std::size_t Size, unsigned long long Offset,
                      std::string* Problem);
 void CloseReadingFile(ReadingFile* File);
+// A reading of File of its own: reading it moves nothing another holder of
+// File writes at.
+ReadingFile* ReopenNewFile(NewFile* File, FileRead* Failed);

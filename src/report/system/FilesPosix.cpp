@@ -69,14 +69,27 @@ void CloseReadingFile(ReadingFile* File) {
   delete File;
 }
 
+// pread moves no offset, so a duplicate of the writer's own descriptor reads
+// without disturbing where the writer, or a child given it, writes next.
+ReadingFile* ReopenNewFile(NewFile* File, FileRead* Failed) {
+  const int Descriptor = fcntl(File->Descriptor, F_DUPFD_CLOEXEC, 0);
+  struct stat Status {};
+  if (Descriptor < 0 || fstat(Descriptor, &Status) != 0) {
+    Failed->Problem = std::strerror(errno);
+    if (Descriptor >= 0)
+      close(Descriptor);
+    return nullptr;
+  }
+  return new ReadingFile{Descriptor, Status.st_size};
+}
+
 namespace {
 
 // Name, relative to the directory Directory (or AT_FDCWD), made new: never an
 // existing file, never through a link.
 NewFile* CreateNewFileAt(int Directory, const std::string& Name, std::string* Problem) {
-  const int Descriptor =
-      openat(Directory, Name.c_str(),
-             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  const int Descriptor = openat(
+      Directory, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (Descriptor < 0) {
     *Problem = std::strerror(errno);
     return nullptr;

@@ -83,6 +83,18 @@ void CloseReadingFile(ReadingFile* File) {
   delete File;
 }
 
+// A handle of its own, not a duplicate: a duplicate would share the file
+// pointer that the child writing its report through File writes at.
+ReadingFile* ReopenNewFile(NewFile* File, FileRead* Failed) {
+  const HANDLE Handle = ReOpenFile(File->Handle, GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    Failed->Problem = ErrorText(GetLastError());
+    return nullptr;
+  }
+  return new ReadingFile{Handle};
+}
+
 NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {
   const HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -65,12 +65,19 @@ struct RunEnd {
   bool Finished = false;    // false: still running
   bool Normal = true;       // false: ended by a signal (POSIX)
   unsigned long Status = 0; // the exit status, or the signal's number
-  double OwnCpuTime = 0;    // seconds of processor time the run used
+  double OwnCpuTime = 0;    // seconds of processor time the run's own process used
+  // Seconds the processes it started and waited for used, as far as the
+  // system tells: no line's reading holds them.
+  double ChildCpuTime = 0;
+  // Processes it started were still there when it ended; they were ended
+  // before anything of the run was judged.
+  bool LeftBehind = false;
 };
 
 // Whether the run has ended, without waiting. False when that cannot be
-// learnt, with the reason. After a finished run the LockbenchRun is freed;
-// once a stop was requested, whatever the run started is ended with it.
+// learnt, with the reason. After a finished run the LockbenchRun is freed and
+// whatever the run started is ended with it, so that nothing it left behind
+// writes to its report once it has been judged.
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason);
 
 // Waits until Run may have written more of its report, or Milliseconds

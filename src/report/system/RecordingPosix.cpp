@@ -366,6 +366,19 @@ void Unwatch(LockbenchRun* Run) {
   }
 }
 
+// Whether the process group Group, its leader collected, still had members:
+// they were sent SIGKILL, and are waited for a while to be gone.
+bool EndGroup(pid_t Group) {
+  if (kill(-Group, 0) != 0)
+    return false;
+  kill(-Group, SIGKILL);
+  // A member that died stays until its new parent collects it; a parent
+  // that never does must not hold record up.
+  for (int Wait = 0; Wait < 1000 && kill(-Group, 0) == 0; ++Wait)
+    usleep(1000);
+  return true;
+}
+
 // Collects Child, whatever interrupts the wait.
 void Collect(pid_t Child) {
   while (waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
@@ -443,9 +456,15 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   End->Finished = Seen.si_pid == Run->Child;
   if (!End->Finished)
     return true;
-  // A stopped run leaves nothing it started behind.
-  if (StopCount > 0)
-    kill(-Run->Child, SIGKILL);
+  // Its own threads' time, read while it is a zombie: wait4's adds that of
+  // the processes it started and waited for, which no line's reading holds.
+  double Own = 0;
+  std::string Unread;
+  const bool OwnKnown = ReadRunCpu(Run, &Own, &Unread);
+  // Nothing it started outlives it: a process left writing would change the
+  // report after it was judged. Ended while the zombie keeps the group's
+  // number from being reused.
+  kill(-Run->Child, SIGKILL);
   int Status = 0;
   struct rusage Usage {};
   pid_t Done;
@@ -457,8 +476,11 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   }
   End->Normal = WIFEXITED(Status);
   End->Status = static_cast<unsigned long>(End->Normal ? WEXITSTATUS(Status) : WTERMSIG(Status));
-  End->OwnCpuTime = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
-                    static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  const double Total = static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+                       static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  End->OwnCpuTime = OwnKnown ? std::min(Own, Total) : Total;
+  End->ChildCpuTime = Total - End->OwnCpuTime;
+  End->LeftBehind = EndGroup(Run->Child);
   Unwatch(Run);
   delete Run;
   return true;

@@ -325,6 +325,18 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, st
   return new LockbenchRun{Process, Job};
 }
 
+namespace {
+
+// Wine's ntdll says so by this export. Wine answers GetProcessTimes for
+// another process with a few hundredths of a second however long it worked
+// (and a job's accounting with nothing), so its readings would be invented.
+bool UnderWine() {
+  const HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
+  return Ntdll != nullptr && GetProcAddress(Ntdll, "wine_get_version") != nullptr;
+}
+
+} // namespace
+
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   const DWORD Waited = WaitForSingleObject(Run->Process, 0);
   if (Waited == WAIT_TIMEOUT) {
@@ -342,8 +354,20 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   End->Normal = true;
   End->Status = Status;
   End->OwnCpuTime = Seconds(Kernel) + Seconds(User);
+  // The job counts every process the run started, and their time.
+  // Wine's job accounting is not to be trusted either.
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION Job = {};
+  if (!UnderWine() && QueryInformationJobObject(Run->Job, JobObjectBasicAccountingInformation, &Job,
+                                                sizeof Job, nullptr)) {
+    const double All =
+        static_cast<double>(Job.TotalUserTime.QuadPart + Job.TotalKernelTime.QuadPart) / 1e7;
+    End->ChildCpuTime = All > End->OwnCpuTime ? All - End->OwnCpuTime : 0;
+    End->LeftBehind = Job.ActiveProcesses > 0;
+  }
+  // Nothing it started outlives it, to write to its report once judged.
+  TerminateJobObject(Run->Job, 130);
   CloseHandle(Run->Process);
-  CloseHandle(Run->Job); // and with it anything the run left running
+  CloseHandle(Run->Job);
   delete Run;
   return true;
 }
@@ -362,18 +386,6 @@ void WaitForOutput(LockbenchRun* Run, int Milliseconds) {
   (void)Run;
   Sleep(static_cast<DWORD>(Milliseconds < 5 ? Milliseconds : 5));
 }
-
-namespace {
-
-// Wine's ntdll says so by this export. Wine answers GetProcessTimes for
-// another process with a few hundredths of a second however long it worked
-// (and a job's accounting with nothing), so its readings would be invented.
-bool UnderWine() {
-  const HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
-  return Ntdll != nullptr && GetProcAddress(Ntdll, "wine_get_version") != nullptr;
-}
-
-} // namespace
 
 bool ReadRunCpu(LockbenchRun* Run, double* Used, std::string* Reason) {
   static const bool Wine = UnderWine();

@@ -1,4 +1,4 @@
-#include "report/record/Sha256.h"
+#include "report/read/Sha256.h"
 
 #include <array>
 #include <cstdint>
