@@ -80,14 +80,15 @@ Stopped Simulate(const Sample& Pool, double Factor, const NoiseProfile* Profile)
     }
     // Verdicts and the overall interval are all that is counted.
     const Comparison Result =
-        CompareInRounds(A, B, StoppingRule{Cap, std::nullopt}, Profile, false);
+        CompareInRounds(A, B, StoppingRule{Cap, std::nullopt, std::nullopt}, Profile, false);
     Seen.AnyVerdict += AnyVerdict(Result);
     Seen.Slower += Result.Stopping->Decided && Result.Overall.Said == Verdict::Slower;
     Runs.push_back(static_cast<double>(Result.Stopping->Round));
     Seen.FixedSlower +=
         CompareSamples(A, B, {OverallLevel, Profile, false, false}).Overall.Said == Verdict::Slower;
     if (Factor >= 1.25) {
-      const Comparison Gated = CompareInRounds(A, B, StoppingRule{Cap, 25.0}, Profile, false);
+      const Comparison Gated =
+          CompareInRounds(A, B, StoppingRule{Cap, 25.0, std::nullopt}, Profile, false);
       Seen.PassedAt25 += Gated.Stopping->Decided && Gated.Overall.Bounds &&
                          Gated.Overall.Bounds->High < std::log1p(0.25);
     }

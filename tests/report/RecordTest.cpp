@@ -676,6 +676,15 @@ TEST_F(Samples, AnUnclearStoppingRuleIsRefused) {
        "until_decided_max_runs is in machine.txt 2 times"},
       {"until_decided_max_runs: 10\nuntil_decided_fail_above: \n",
        "until_decided_fail_above in machine.txt has no value"},
+      // The profile's weights a recording keeps, damaged.
+      {"until_decided_max_runs: 10\nuntil_decided_profile_runs: 3\n"
+       "until_decided_profile_variances: 0.5 x\n",
+       "until_decided_profile_variances in machine.txt: not a variance: 'x'"},
+      {"until_decided_max_runs: 10\nuntil_decided_profile_runs: 3\n"
+       "until_decided_profile_variances: 0.5 0.25\n",
+       "until_decided_profile_variances in machine.txt: 2 variances for 72 cells"},
+      {"until_decided_max_runs: 10\nuntil_decided_profile_variances: 0.5\n",
+       "until_decided_profile_runs in machine.txt is not a profile's number of runs"},
   };
   for (const auto& Case : Cases) {
     WriteFile("rec/machine.txt", Machine + Case.Lines);

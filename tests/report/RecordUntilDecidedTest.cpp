@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,26 @@ TEST_F(UntilDecided, ProfileOfAnotherMachineIsRefused) {
       Tool({"compare", "--profile", Directory + "/elsewhere", Directory + "/rec"});
   EXPECT_EQ(Other.ExitStatus, 2);
   EXPECT_TRUE(Holds(Other.Stderr, "another would change what its looks decided")) << Other.Stderr;
+
+  // The recording keeps the weights its looks used: the profile moved, and
+  // other runs of this machine put in its place, it reads as it was decided;
+  // the moved profile is accepted, the runs now at its old path are not.
+  ASSERT_EQ(rename((Directory + "/profile").c_str(), (Directory + "/moved").c_str()), 0);
+  mkdir((Directory + "/profile").c_str(), 0755);
+  WriteFile("profile/machine.txt", ReadBack("moved/machine.txt"));
+  for (const char* Run : {"run-1.txt", "run-2.txt", "run-3.txt"})
+    WriteFile(std::string("profile/") + Run, ScaledReport(1, 70 + Run[4]));
+  const ProgramResult Moved = Tool({"compare", Directory + "/rec"});
+  EXPECT_EQ(Moved.ExitStatus, 0) << Moved.Stderr;
+  EXPECT_EQ(Moved.Stdout, Compared.Stdout);
+  const ProgramResult Named =
+      Tool({"compare", "--profile", Directory + "/moved", Directory + "/rec"});
+  EXPECT_EQ(Named.ExitStatus, 0) << Named.Stderr;
+  const ProgramResult Replaced =
+      Tool({"compare", "--profile", Directory + "/profile", Directory + "/rec"});
+  EXPECT_EQ(Replaced.ExitStatus, 2);
+  EXPECT_TRUE(Holds(Replaced.Stderr, "which it keeps; another would change what its looks decided"))
+      << Replaced.Stderr;
 }
 
 struct UsageCase {

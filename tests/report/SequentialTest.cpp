@@ -77,7 +77,7 @@ TEST(Spending, TooFewRoundsHaveNoLook) {
 // B half as slow again: plain at any look, but no look is made before round
 // 5, and the one there decides; the runs after it are named, not compared.
 TEST(Looks, ClearDifferenceStopsAtTheFirstLook) {
-  const StoppingRule Rule{10, std::nullopt};
+  const StoppingRule Rule{10, std::nullopt, std::nullopt};
   const Comparison Early = CompareInRounds(Rounds(4, 1), Rounds(4, 1.5, 1), Rule, nullptr);
   ASSERT_TRUE(Early.Stopping);
   EXPECT_FALSE(Early.Stopping->Decided);
@@ -104,8 +104,8 @@ TEST(Looks, ClearDifferenceStopsAtTheFirstLook) {
 
 // One program against itself is never decided: the last round held is shown.
 TEST(Looks, SameProgramRunsToTheRoundsHeld) {
-  const Comparison Result =
-      CompareInRounds(Rounds(8, 1), Rounds(8, 1, 2), StoppingRule{8, std::nullopt}, nullptr);
+  const Comparison Result = CompareInRounds(Rounds(8, 1), Rounds(8, 1, 2),
+                                            StoppingRule{8, std::nullopt, std::nullopt}, nullptr);
   ASSERT_TRUE(Result.Stopping);
   EXPECT_FALSE(Result.Stopping->Decided);
   EXPECT_EQ(Result.Stopping->Round, 8u);
@@ -125,7 +125,7 @@ TEST(Looks, GateDecidesEitherWay) {
        {Case{1.5, 10, true, GateResult::Regression}, Case{1.0, 10, true, GateResult::Pass},
         Case{1.1, 10, false, GateResult::Pass}}) {
     const Comparison Result = CompareInRounds(Rounds(6, 1), Rounds(6, Each.Factor, 1),
-                                              StoppingRule{6, Each.Percent}, nullptr);
+                                              StoppingRule{6, Each.Percent, std::nullopt}, nullptr);
     ASSERT_TRUE(Result.Stopping);
     EXPECT_EQ(Result.Stopping->Decided, Each.Decided) << Each.Factor;
     std::string Why;

@@ -56,7 +56,21 @@ bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileG
     return false;
   }
   // A recording decided with a profile is judged with it again, or its
-  // looks would not be the ones that stopped it.
+  // looks would not be the ones that stopped it: with the weights it keeps,
+  // wherever the profile's runs went since; a profile named must be the same.
+  if (Rule.MaxRounds > 0 && Rule.Profile) {
+    NoiseProfile Given;
+    if (!ProfileGiven.empty() && (!ReadProfile(ProfileGiven, {&A, &B}, &Given) ||
+                                  FormatVariances(Given) != FormatVariances(*Rule.Profile))) {
+      Complain("--profile " + ProfileGiven + ": the recording was decided with the noise profile " +
+               Rule.Profile->Name +
+               ", which it keeps; another would change what its looks decided");
+      return false;
+    }
+    *Result = JudgeSides(A, B, Rule, &*Rule.Profile);
+    return true;
+  }
+  // A recording made before the weights were kept names its profile only.
   const std::string* Named = FindFact(A, "until_decided_profile");
   const std::string Decided = Rule.MaxRounds > 0 && Named != nullptr ? *Named : "";
   if (!Decided.empty() && !ProfileGiven.empty() && !SamePlace(Decided, ProfileGiven)) {

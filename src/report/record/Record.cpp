@@ -191,7 +191,7 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
   return -1;
 }
 
-std::string MachineFacts(const Plan& Made) {
+std::string MachineFacts(const Plan& Made, const NoiseProfile* Profile) {
   std::vector<std::pair<std::string, std::string>> Facts = PlatformMachineFacts();
   for (auto& Limit : PlatformRunLimits())
     Facts.push_back(Limit);
@@ -211,10 +211,13 @@ std::string MachineFacts(const Plan& Made) {
       Facts.emplace_back("until_decided_max_minutes", FormatNumber("%g", Made.MaxMinutes));
     if (Made.FailAbove)
       Facts.emplace_back("until_decided_fail_above", FormatNumber("%g", *Made.FailAbove));
-    if (!Made.Profile.empty()) {
+    if (Profile != nullptr) {
       std::error_code Error;
       const std::filesystem::path Where = std::filesystem::canonical(Made.Profile, Error);
       Facts.emplace_back("until_decided_profile", Error ? Made.Profile : Where.string());
+      // The weights themselves: the profile's runs may move or change.
+      Facts.emplace_back("until_decided_profile_runs", std::to_string(Profile->Runs));
+      Facts.emplace_back("until_decided_profile_variances", FormatVariances(*Profile));
     }
   }
 #if defined(__clang__)
@@ -766,13 +769,15 @@ int WaitForQuiet(const Plan& Made) {
 }
 
 // machine.txt, written once, and runs.txt, opened for the runs' lines.
-bool StartFiles(Recording* Being) {
+bool StartFiles(Recording* Being, const Deciding& Judging) {
   const std::string Directory = Printable(Being->Made.Directory);
   for (const std::string& Program : Being->Made.Programs)
     Being->Digests.push_back(Digest(Program));
   std::string Problem;
   NewFile* Machine = CreateNewFileIn(Being->Top, "machine.txt", &Problem);
-  if (Machine == nullptr || !WriteNewFile(Machine, MachineFacts(Being->Made), &Problem) ||
+  const std::string Facts =
+      MachineFacts(Being->Made, Judging.WithProfile ? &Judging.Profile : nullptr);
+  if (Machine == nullptr || !WriteNewFile(Machine, Facts, &Problem) ||
       !CloseNewFile(Machine, &Problem)) {
     Say("cannot write " + Directory + "/machine.txt: " + Problem);
     return false;
@@ -863,7 +868,7 @@ int RunRecord(const std::vector<std::string>& Arguments) {
     return Status;
   Deciding Judging;
   if (!CanRunAll(Being.Made) || !PrepareProfile(Being.Made, &Judging) ||
-      !PrepareDirectory(&Being) || !StartFiles(&Being)) {
+      !PrepareDirectory(&Being) || !StartFiles(&Being, Judging)) {
     ReleaseAll(&Being);
     return Failure;
   }

@@ -1,6 +1,9 @@
 #include "report/stats/NoiseProfile.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -10,6 +13,40 @@ const char* const Required[] = {"cpu", "logical_cpus", "cpus_allowed"};
 const char* const Advised[] = {"host_name", "kernel", "virtualisation", "governor", "cpu_quota"};
 
 } // namespace
+
+std::string FormatVariances(const NoiseProfile& Profile) {
+  std::string Text;
+  for (const double Variance : Profile.Variances) {
+    char Number[40] = "-";
+    if (std::isfinite(Variance))
+      std::snprintf(Number, sizeof Number, "%.17g", Variance);
+    Text += (Text.empty() ? "" : " ") + std::string(Number);
+  }
+  return Text;
+}
+
+bool ParseVariances(const std::string& Text, NoiseProfile* Profile, std::string* Why) {
+  std::istringstream Words(Text);
+  std::string Word;
+  std::vector<double> Variances;
+  while (Words >> Word) {
+    char* End = nullptr;
+    const double Variance = Word == "-" ? std::nan("") : std::strtod(Word.c_str(), &End);
+    if (Word != "-" && (*End != '\0' || !std::isfinite(Variance) || Variance < 0 ||
+                        Word.find_first_not_of("0123456789.e-+") != std::string::npos)) {
+      *Why = "not a variance: '" + Word + "'";
+      return false;
+    }
+    Variances.push_back(Variance);
+  }
+  if (Variances.size() != ScheduleCells) {
+    *Why = std::to_string(Variances.size()) + " variances for " + std::to_string(ScheduleCells) +
+           " cells";
+    return false;
+  }
+  Profile->Variances = Variances;
+  return true;
+}
 
 bool MakeProfile(const Sample& Recording, NoiseProfile* Made, std::string* Why) {
   std::vector<RunLogs> Whole;

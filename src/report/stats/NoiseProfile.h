@@ -27,3 +27,11 @@ struct ProfileFit {
   std::vector<std::string> Warnings;
 };
 ProfileFit CheckProfile(const Sample& Profile, const std::vector<const Sample*>& Sides);
+
+// The profile's variances as a recording keeps them, exactly: one number a
+// cell, "-" for a cell without one. A recording decided with a profile is
+// judged again with what its looks used, wherever the profile went since.
+std::string FormatVariances(const NoiseProfile& Profile);
+
+// Variances as FormatVariances writes them; false, with why, otherwise.
+bool ParseVariances(const std::string& Text, NoiseProfile* Profile, std::string* Why);

@@ -1,5 +1,7 @@
 #include "report/stats/Sequential.h"
 
+#include "report/stats/NoiseProfile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -86,8 +88,9 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
   *Rule = StoppingRule{};
   // One value each: an empty line would read as no rule, a second as
   // whichever came first.
-  for (const char* Key : {"until_decided_max_runs", "until_decided_max_minutes",
-                          "until_decided_fail_above", "until_decided_profile"}) {
+  for (const char* Key :
+       {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
+        "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances"}) {
     std::size_t Count = 0;
     for (const auto& [Name, Value] : Side.Machine)
       if (Name == Key) {
@@ -125,6 +128,27 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
     }
     Rule->FailAbove = Percent;
   }
+  const std::string Variances = Fact(Side, "until_decided_profile_variances");
+  if (Variances.empty())
+    return true;
+  NoiseProfile Kept;
+  std::string Wrong;
+  const std::string Runs = Fact(Side, "until_decided_profile_runs");
+  Kept.Runs = std::strtoul(Runs.c_str(), &End, 10);
+  if (Runs.empty() || *End != '\0' || Runs.find_first_not_of("0123456789") != std::string::npos ||
+      Kept.Runs < ProfileRuns) {
+    *Why = "until_decided_profile_runs in machine.txt is not a profile's number of runs: '" + Runs +
+           "'";
+    return false;
+  }
+  if (!ParseVariances(Variances, &Kept, &Wrong)) {
+    *Why = "until_decided_profile_variances in machine.txt: " + Wrong;
+    return false;
+  }
+  const std::string Named = Fact(Side, "until_decided_profile");
+  Kept.Name =
+      (Named.empty() ? "the profile kept in the recording" : Named) + " (" + Runs + " runs)";
+  Rule->Profile = Kept;
   return true;
 }
 

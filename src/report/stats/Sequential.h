@@ -31,6 +31,9 @@ constexpr std::size_t MaxRoundsLimit = 99;
 struct StoppingRule {
   std::size_t MaxRounds = 0;
   std::optional<double> FailAbove;
+  // The noise profile the looks weighed the cells by, as the recording
+  // keeps it.
+  std::optional<NoiseProfile> Profile;
 };
 
 // The overall level each round's look spends, by round (index 0 unused);
