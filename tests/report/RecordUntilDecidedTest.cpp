@@ -139,6 +139,8 @@ TEST_F(UntilDecided, ProfileOfAnotherMachineIsRefused) {
       Record({"--profile", Directory + "/elsewhere", "--lockbench", A, "--lockbench", B});
   EXPECT_EQ(Refused.ExitStatus, 2);
   EXPECT_TRUE(Holds(Refused.Stderr, "is of another machine: cpu")) << Refused.Stderr;
+  EXPECT_TRUE(Holds(Refused.Stderr, "' in the recording " + Directory + "/rec (this machine);"))
+      << Refused.Stderr;
   EXPECT_FALSE(Exists("rec"));
 
   const ProgramResult Result =

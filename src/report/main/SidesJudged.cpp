@@ -4,6 +4,7 @@
 #include "report/stats/NoiseProfile.h"
 #include "report/stats/Sequential.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -42,8 +43,11 @@ bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Side
     Complain("--profile: " + Fit.Refusal);
     return false;
   }
-  for (const std::string& Warning : Fit.Warnings)
-    Complain("--profile: warning: " + Warning);
+  // Sides on one machine would each bring the same warning.
+  for (std::size_t Index = 0; Index < Fit.Warnings.size(); ++Index)
+    if (std::find(Fit.Warnings.begin(), Fit.Warnings.begin() + Index, Fit.Warnings[Index]) ==
+        Fit.Warnings.begin() + Index)
+      Complain("--profile: warning: " + Fit.Warnings[Index]);
   return true;
 }
 

@@ -551,8 +551,12 @@ bool PrepareDirectory(Recording* Being) {
     Say("cannot make a recording in " + Shown + ": " + Problem);
     return false;
   }
-  std::error_code Error;
-  if (!std::filesystem::is_empty(Made.Directory, Error) || Error) {
+  bool Empty = false;
+  if (!HeldDirectoryEmpty(Being->Top, &Empty, &Problem)) {
+    Say("cannot list " + Shown + ": " + Problem);
+    return false;
+  }
+  if (!Empty) {
     Say(Shown + " is not empty: a recording goes into a new or empty directory, so that "
                 "nothing in it is overwritten or mixed in");
     return false;
@@ -827,8 +831,10 @@ bool PrepareProfile(const Plan& Made, Deciding* Judging) {
     Machine.push_back(Limit);
   std::vector<Sample> Here(Made.Programs.size());
   std::vector<const Sample*> Sides;
+  // Each side is the recording about to be made on this machine, as a
+  // refusal names it.
   for (std::size_t Index = 0; Index < Made.Programs.size(); ++Index) {
-    Here[Index].Name = Printable(Made.Programs[Index]);
+    Here[Index].Name = "the recording " + Printable(Made.Directory) + " (this machine)";
     Here[Index].Machine = Machine;
     for (auto& Fact : ProgramFacts(Made.Programs[Index], "lockbench"))
       Here[Index].Machine.push_back(Fact);

@@ -51,6 +51,10 @@ HeldDirectory* HoldDirectory(const std::string& Path, std::string* Problem);
 // Makes the folder Name in Parent, which must not exist, and holds it.
 HeldDirectory* HoldFolder(HeldDirectory* Parent, const std::string& Name, std::string* Problem);
 
+// Whether the held directory itself holds nothing; false, with the problem,
+// when it cannot be listed.
+bool HeldDirectoryEmpty(HeldDirectory* Directory, bool* Empty, std::string* Problem);
+
 // Whether Directory is still the directory its name leads to.
 bool StillInPlace(HeldDirectory* Directory, std::string* Problem);
 

@@ -3,6 +3,7 @@
 // for every new file.
 #include "report/system/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,32 @@ HeldDirectory* HoldFolder(HeldDirectory* Parent, const std::string& Name, std::s
   }
   return Held(openat(Parent->Descriptor, Name.c_str(), HoldFlags), Parent->Path + "/" + Name,
               Problem);
+}
+
+bool HeldDirectoryEmpty(HeldDirectory* Directory, bool* Empty, std::string* Problem) {
+  // A directory stream of its own: listing moves the offset it reads at.
+  const int Descriptor = openat(Directory->Descriptor, ".", HoldFlags);
+  DIR* const Listing = Descriptor < 0 ? nullptr : fdopendir(Descriptor);
+  if (Listing == nullptr) {
+    *Problem = std::strerror(errno);
+    if (Descriptor >= 0)
+      close(Descriptor);
+    return false;
+  }
+  *Empty = true;
+  errno = 0;
+  while (const dirent* Entry = readdir(Listing))
+    if (std::strcmp(Entry->d_name, ".") != 0 && std::strcmp(Entry->d_name, "..") != 0) {
+      *Empty = false;
+      break;
+    }
+  const int Error = errno;
+  closedir(Listing);
+  if (Error != 0) {
+    *Problem = std::strerror(Error);
+    return false;
+  }
+  return true;
 }
 
 bool StillInPlace(HeldDirectory* Directory, std::string* Problem) {
