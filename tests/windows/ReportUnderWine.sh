@@ -74,7 +74,7 @@ for key in date cpu logical_cpus physical_cores memory os kernel libc virtualisa
 done
 grep -q '^lockbench: .*beside.lockbench\.exe' rec/machine.txt || fail "record ran another lockbench"
 grep -q '^lockbench_build_id: PE timestamp [0-9a-f]\{8\}$' rec/machine.txt || fail "no PE timestamp"
-[ "$(grep -c '^run-[12]\.txt: good: exit status 0, complete report; before it, others took [0-9.]* %; while it ran, others took [0-9.]* % of its [0-9]* processors\?: \(quiet\|disturbed\)$' rec/runs.txt)" -eq 2 ] ||
+[ "$(grep -c '^run-[12]\.txt: good: exit status 0, complete report; before it, others took [0-9.]* %; while it ran, others took [0-9.]* % of its [0-9]* processors\?: \(quiet\|disturbed\); report sha256 [0-9a-f]\{64\}$' rec/runs.txt)" -eq 2 ] ||
   fail "runs.txt: $(cat rec/runs.txt)"
 check recording summary rec
 status=0
