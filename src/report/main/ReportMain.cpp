@@ -1,15 +1,16 @@
 // lockbench-report: records lockbench runs and turns reports into CSV, a
 // summary table, a comparison of two samples, a chart, or Google Benchmark's
 // JSON.
+#include "report/files/Files.h"
+#include "report/gnuplot/Gnuplot.h"
 #include "report/main/LiveSummary.h"
 #include "report/main/SidesJudged.h"
+#include "report/process/ReportProcess.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/read/Sample.h"
 #include "report/record/Record.h"
 #include "report/stats/Comparison.h"
-#include "report/system/Files.h"
-#include "report/system/ToolProcess.h"
 #include "report/views/BenchmarkJson.h"
 #include "report/views/Chart.h"
 #include "report/views/Html.h"

@@ -1,9 +1,9 @@
 #include "report/read/Sample.h"
 
+#include "report/files/Files.h"
 #include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/read/Sha256.h"
-#include "report/system/Files.h"
 
 #include "common/Schedule.h"
 

@@ -4,17 +4,19 @@
 // random order each round, so that the machine's drift falls on all alike.
 #include "report/record/Record.h"
 
+#include "report/files/Files.h"
+#include "report/machine/Machine.h"
+#include "report/machine/MachineShare.h"
+#include "report/machine/ProgramIdentity.h"
 #include "report/main/SidesJudged.h"
+#include "report/process/LockbenchRun.h"
+#include "report/process/ReportProcess.h"
 #include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/read/Sha256.h"
-#include "report/record/MachineShare.h"
-#include "report/record/ProgramIdentity.h"
 #include "report/record/UntilDecided.h"
 #include "report/stats/NoiseProfile.h"
-#include "report/system/Files.h"
-#include "report/system/Recording.h"
 #include "report/views/Tables.h"
 
 #include <algorithm>

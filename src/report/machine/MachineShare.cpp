@@ -1,4 +1,4 @@
-#include "report/record/MachineShare.h"
+#include "report/machine/MachineShare.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "report/system/ToolProcess.h"
+#include "report/gnuplot/Gnuplot.h"
 
-#include "report/system/Files.h"
+#include "report/files/Files.h"
 
 std::string JudgeChartFile(const std::string& Temporary, const std::string& OutputPath,
                            WholeChartCheck IsWhole) {

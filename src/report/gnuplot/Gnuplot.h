@@ -1,22 +1,8 @@
-// What lockbench-report does differently per platform: its process set-up
-// and running gnuplot. One implementation file per platform.
+// Charts drawn by gnuplot, written whole or not at all. One implementation
+// file per platform.
 #pragma once
 
 #include <string>
-
-// Called once at start: output to a reader that has gone away is a failed
-// write (exit status 2), never a signal; reports read from standard input
-// arrive byte for byte; a standard stream the caller closed is held open on
-// the null device, so that no file this process opens takes its place.
-void PrepareReportProcess();
-
-// Whether standard output was closed when this process started: then nothing
-// written to it reaches anyone.
-bool StandardOutputWasClosed();
-
-// Whether standard input is a pipe or a terminal rather than a file: its
-// bytes may arrive over minutes, as a run writes them.
-bool StandardInputIsStream();
 
 // Missing: no gnuplot to draw with.
 enum class ChartOutcome { Drawn, Failed, Missing, Interrupted };

@@ -1,4 +1,4 @@
-#include "report/record/ProgramIdentity.h"
+#include "report/machine/ProgramIdentity.h"
 
 #include "report/read/Sha256.h"
 

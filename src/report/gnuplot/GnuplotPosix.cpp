@@ -1,7 +1,7 @@
-// lockbench-report on POSIX systems: gnuplot is found in PATH's absolute
+// gnuplot on POSIX systems: it is found in PATH's absolute
 // directories, started with posix_spawn and fed through a pipe, and watched
 // so that an interrupt ends it and removes its file.
-#include "report/system/ToolProcess.h"
+#include "report/gnuplot/Gnuplot.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,7 +21,6 @@ extern char** environ;
 
 namespace {
 
-bool OutputClosed = false;
 volatile std::sig_atomic_t Interrupted = 0;
 
 void OnInterrupt(int Signal) {
@@ -175,30 +174,6 @@ std::string CheckWritten(int Output, const std::string& Temporary, const std::st
 }
 
 } // namespace
-
-void PrepareReportProcess() {
-  // gnuplot's status must be collectable whatever the caller ignored.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGCHLD, SIG_DFL);
-  for (int Descriptor = STDIN_FILENO; Descriptor <= STDERR_FILENO; ++Descriptor) {
-    if (fcntl(Descriptor, F_GETFD) != -1 || errno != EBADF)
-      continue;
-    // The lowest free descriptor is this one.
-    if (open("/dev/null", Descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY) != Descriptor)
-      std::_Exit(2);
-    OutputClosed = OutputClosed || Descriptor == STDOUT_FILENO;
-  }
-}
-
-bool StandardOutputWasClosed() {
-  return OutputClosed;
-}
-
-bool StandardInputIsStream() {
-  struct stat Status;
-  // Unknown is read as a file: all at once, as before.
-  return fstat(STDIN_FILENO, &Status) == 0 && !S_ISREG(Status.st_mode);
-}
 
 ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
                        WholeChartCheck IsWhole, std::string* Problem) {

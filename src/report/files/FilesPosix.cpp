@@ -1,7 +1,7 @@
 // Files on POSIX systems: open with O_NONBLOCK and fstat before reading, so
 // that a FIFO is refused rather than waited on; O_CREAT | O_EXCL | O_NOFOLLOW
 // for every new file.
-#include "report/system/Files.h"
+#include "report/files/Files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

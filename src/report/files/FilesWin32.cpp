@@ -1,7 +1,7 @@
 // Files on Windows: GetFileType tells a disk file from a pipe or a device
 // before anything is read; CREATE_NEW for every new file, which fails on any
 // existing name, a link's included.
-#include "report/system/Files.h"
+#include "report/files/Files.h"
 
 #include "platform/SystemErrorText.h"
 

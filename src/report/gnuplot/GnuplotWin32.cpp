@@ -1,9 +1,9 @@
-// lockbench-report on Windows: gnuplot.exe is found on PATH and fed through
+// gnuplot on Windows: gnuplot.exe is found on PATH and fed through
 // a pipe; the chart is written to a temporary file beside the target.
-#include "report/system/ToolProcess.h"
+#include "report/gnuplot/Gnuplot.h"
 
 #include "platform/SystemErrorText.h"
-#include "report/system/StartProcessWin32.h"
+#include "report/process/StartProcessWin32.h"
 
 #include <windows.h>
 
@@ -137,22 +137,6 @@ std::string CheckWritten(HANDLE Output, const std::string& Temporary, const std:
 }
 
 } // namespace
-
-void PrepareReportProcess() {
-  // A report on standard input is read as bytes: text mode would turn CR LF
-  // into LF and stop at a Ctrl-Z.
-  _setmode(_fileno(stdin), _O_BINARY);
-}
-
-bool StandardOutputWasClosed() {
-  return false;
-}
-
-bool StandardInputIsStream() {
-  // FILE_TYPE_UNKNOWN (no handle, or a failure) is read as a file: all at once.
-  const DWORD Type = GetFileType(GetStdHandle(STD_INPUT_HANDLE));
-  return Type == FILE_TYPE_PIPE || Type == FILE_TYPE_CHAR;
-}
 
 ChartOutcome DrawChart(const std::string& Script, const std::string& OutputPath,
                        WholeChartCheck IsWhole, std::string* Problem) {

@@ -1,4 +1,4 @@
-#include "report/system/Files.h"
+#include "report/files/Files.h"
 
 namespace {
 

@@ -1,47 +1,18 @@
-// What recording runs of lockbench needs from the system: starting and
-// watching lockbench, the machine's CPU time, the machine's facts, and the
-// user's request to stop. One implementation file per platform.
+// A run of lockbench as record makes it: started with its report going to
+// a file, watched as it writes, its processor time read, the user's stop
+// request passed on, and ended with all it started. One implementation file
+// per platform.
 #pragma once
 
-#include "report/system/Files.h"
+#include "report/files/Files.h"
 
 #include <string>
-#include <utility>
-#include <vector>
-
-// Processor time so far on the processors a run may use, as the system tells.
-struct MachineTime {
-  double Busy = 0;    // seconds spent running anything
-  double Steal = 0;   // seconds a hypervisor gave to other guests
-  int Processors = 0; // the processors counted
-  bool Known = false;
-  bool StealKnown = false;
-};
 
 // The lockbench beside this program.
 std::string DefaultLockbench();
 
 // Whether Path can be started; if not, why.
 bool CanRun(const std::string& Path, std::string* Reason);
-
-// The machine's facts, in this order: date, cpu, logical_cpus,
-// physical_cores, memory, os, kernel, libc, virtualisation, governor, then
-// those Google Benchmark's reports carry: host_name, mhz_per_cpu, caches
-// ("TYPE LEVEL SIZE NUM_SHARING" per cache, ';' between, as Google Benchmark
-// describes them) and load_avg (three numbers). An empty value is a fact not
-// known here.
-std::vector<std::pair<std::string, std::string>> PlatformMachineFacts();
-
-// Busy and stolen time so far of the processors this process, and so the run
-// it starts, may use (its affinity, which a cgroup cpuset narrows); where the
-// system cannot tell them apart, of all processors.
-MachineTime ReadMachineTime();
-
-// What limits the run's processors: "cpus_allowed" (the affinity) and
-// "cpu_quota" (a cgroup's CPU bandwidth limit), as facts for machine.txt.
-std::vector<std::pair<std::string, std::string>> PlatformRunLimits();
-
-bool StandardErrorIsTerminal();
 
 // From now on a stop request (Ctrl-C, SIGINT, SIGTERM, SIGHUP) is counted
 // instead of ending this process. SIGINT and SIGHUP ignored when this process

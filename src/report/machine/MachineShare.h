@@ -2,7 +2,7 @@
 // time that went to anything but the run itself.
 #pragma once
 
-#include "report/system/Recording.h"
+#include "report/machine/Machine.h"
 
 struct RunShare {
   bool Known = false;
