@@ -1,6 +1,7 @@
 // A recording that stops when decided: how the overall level is spent over
 // its looks, what a look decides, and the noise profile's checks.
 #include "report/stats/Sequential.h"
+#include "report/judge/SidesJudged.h"
 #include "report/read/Sample.h"
 #include "report/stats/NoiseProfile.h"
 #include "report/views/RatioText.h"

@@ -3,8 +3,8 @@
 // JSON.
 #include "report/files/Files.h"
 #include "report/gnuplot/Gnuplot.h"
+#include "report/judge/SidesJudged.h"
 #include "report/main/LiveSummary.h"
-#include "report/main/SidesJudged.h"
 #include "report/process/ReportProcess.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"

@@ -5,10 +5,10 @@
 #include "report/record/Record.h"
 
 #include "report/files/Files.h"
+#include "report/judge/SidesJudged.h"
 #include "report/machine/Machine.h"
 #include "report/machine/MachineShare.h"
 #include "report/machine/ProgramIdentity.h"
-#include "report/main/SidesJudged.h"
 #include "report/process/LockbenchRun.h"
 #include "report/process/ReportProcess.h"
 #include "report/read/CpuFile.h"

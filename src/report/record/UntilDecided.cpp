@@ -1,5 +1,6 @@
 #include "report/record/UntilDecided.h"
 
+#include "report/judge/SidesJudged.h"
 #include "report/read/Sample.h"
 #include "report/views/RatioText.h"
 #include "report/views/Tables.h"
@@ -49,8 +50,9 @@ bool LookAfterRound(const std::string& Directory, const Deciding& Plan, std::siz
   }
   *AllDecided = true;
   for (std::size_t Program = 1; Program < Programs.size(); ++Program) {
-    const Comparison Look = CompareInRounds(Programs[0], Programs[Program], Plan.Rule,
-                                            Plan.WithProfile ? &Plan.Profile : nullptr);
+    // Judged as every view will judge the recording.
+    const Comparison Look = JudgeSides(Programs[0], Programs[Program], Plan.Rule,
+                                       Plan.WithProfile ? &Plan.Profile : nullptr);
     *AllDecided = *AllDecided && Look.Stopping && Look.Stopping->Decided;
     Lines->push_back("round " + std::to_string(Round) + ": " + Programs[Program].ProgramFolder +
                      " / " + Programs[0].ProgramFolder + ": " + LookLine(Look, Plan, Round));

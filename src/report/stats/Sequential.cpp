@@ -1,7 +1,5 @@
 #include "report/stats/Sequential.h"
 
-#include "report/stats/NoiseProfile.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -60,11 +58,6 @@ std::size_t FirstLook(const std::vector<double>& Levels) {
   return 0;
 }
 
-std::string Fact(const Sample& Side, const std::string& Key) {
-  const std::string* Value = FindFact(Side, Key);
-  return Value != nullptr ? *Value : "";
-}
-
 } // namespace
 
 std::vector<double> LookLevels(std::size_t MaxRounds) {
@@ -82,74 +75,6 @@ std::vector<double> LookLevels(std::size_t MaxRounds) {
     }
   }
   return Levels;
-}
-
-bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
-  *Rule = StoppingRule{};
-  // One value each: an empty line would read as no rule, a second as
-  // whichever came first.
-  for (const char* Key :
-       {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
-        "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances"}) {
-    std::size_t Count = 0;
-    for (const auto& [Name, Value] : Side.Machine)
-      if (Name == Key) {
-        ++Count;
-        if (Value.empty()) {
-          *Why = std::string(Key) + " in machine.txt has no value";
-          return false;
-        }
-      }
-    if (Count > 1) {
-      *Why = std::string(Key) + " is in machine.txt " + std::to_string(Count) +
-             " times: a recording is decided by one rule";
-      return false;
-    }
-  }
-  const std::string Rounds = Fact(Side, "until_decided_max_runs");
-  const std::string Limit = Fact(Side, "until_decided_fail_above");
-  if (Rounds.empty())
-    return true;
-  char* End = nullptr;
-  const unsigned long Count = std::strtoul(Rounds.c_str(), &End, 10);
-  if (*End != '\0' || Rounds.find_first_not_of("0123456789") != std::string::npos || Count < 1 ||
-      Count > MaxRoundsLimit) {
-    *Why = "until_decided_max_runs in machine.txt is not a number of runs from 1 to " +
-           std::to_string(MaxRoundsLimit) + ": '" + Rounds + "'";
-    return false;
-  }
-  Rule->MaxRounds = Count;
-  if (!Limit.empty()) {
-    const double Percent = std::strtod(Limit.c_str(), &End);
-    if (*End != '\0' || Limit.find_first_not_of("0123456789.") != std::string::npos ||
-        Percent > 1000) {
-      *Why = "until_decided_fail_above in machine.txt is not a percentage: '" + Limit + "'";
-      return false;
-    }
-    Rule->FailAbove = Percent;
-  }
-  const std::string Variances = Fact(Side, "until_decided_profile_variances");
-  if (Variances.empty())
-    return true;
-  NoiseProfile Kept;
-  std::string Wrong;
-  const std::string Runs = Fact(Side, "until_decided_profile_runs");
-  Kept.Runs = std::strtoul(Runs.c_str(), &End, 10);
-  if (Runs.empty() || *End != '\0' || Runs.find_first_not_of("0123456789") != std::string::npos ||
-      Kept.Runs < ProfileRuns) {
-    *Why = "until_decided_profile_runs in machine.txt is not a profile's number of runs: '" + Runs +
-           "'";
-    return false;
-  }
-  if (!ParseVariances(Variances, &Kept, &Wrong)) {
-    *Why = "until_decided_profile_variances in machine.txt: " + Wrong;
-    return false;
-  }
-  const std::string Named = Fact(Side, "until_decided_profile");
-  Kept.Name =
-      (Named.empty() ? "the profile kept in the recording" : Named) + " (" + Runs + " runs)";
-  Rule->Profile = Kept;
-  return true;
 }
 
 bool Decides(const Comparison& Look, const StoppingRule& Rule) {
@@ -199,11 +124,4 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
   Last.Stopping = ::Look{Held, Rule.MaxRounds, FirstLook(Levels), false};
   return Last;
-}
-
-Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule,
-                      const NoiseProfile* Profile) {
-  if (RecordedTogether(A, B) && Rule.MaxRounds > 0)
-    return CompareInRounds(A, B, Rule, Profile);
-  return CompareSamples(A, B, {OverallLevel, Profile});
 }

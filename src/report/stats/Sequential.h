@@ -40,11 +40,6 @@ struct StoppingRule {
 // 0 where there is no look. The shares add up to the overall level.
 std::vector<double> LookLevels(std::size_t MaxRounds);
 
-// The rule a recording was made with, from its facts; MaxRounds 0 when it was
-// made with a fixed number of runs. False, with why, when the facts name a
-// rule that cannot be read.
-bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why);
-
 // Whether a look decides: the overall ratio has a verdict, or, with
 // FailAbove, its interval lies wholly above or wholly below 1 + FailAbove %.
 bool Decides(const Comparison& Look, const StoppingRule& Rule);
@@ -54,9 +49,3 @@ bool Decides(const Comparison& Look, const StoppingRule& Rule);
 // LeftOut. Without DetailIntervals, only the overall ratio has an interval.
 Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
                            const NoiseProfile* Profile, bool DetailIntervals = true);
-
-// The one comparison every view and the gate take: in rounds, by Rule (read
-// with RuleOf), for two programs of a recording that stops when decided, else
-// of every run.
-Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule,
-                      const NoiseProfile* Profile);
