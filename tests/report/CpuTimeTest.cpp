@@ -5,7 +5,7 @@
 #include "ReportFixtures.h"
 #include "ToolFixture.h"
 
-#include "report/read/CpuFile.h"
+#include "report/recording/CpuFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

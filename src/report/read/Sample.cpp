@@ -1,9 +1,10 @@
 #include "report/read/Sample.h"
 
 #include "report/files/Files.h"
-#include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/read/Sha256.h"
+#include "report/recording/CpuFile.h"
+#include "report/recording/Layout.h"
 
 #include "common/Schedule.h"
 
@@ -103,11 +104,6 @@ bool ReadNamedReport(const std::string& Path, const std::string& Name, Report* P
   return ReadBoundedReport(Bytes, Name, Parsed);
 }
 
-bool LooksLikeARun(const std::string& FileName) {
-  return FileName.rfind("run-", 0) == 0 && FileName.size() > 8 &&
-         FileName.compare(FileName.size() - 4, 4, ".txt") == 0;
-}
-
 // The lines of a side file; none when it does not exist. False, with a word
 // on standard error, when it cannot be read or is not a plain small file.
 bool SideFileLines(const std::filesystem::path& Path, std::vector<std::string>* Result) {
@@ -142,22 +138,9 @@ bool Facts(const std::filesystem::path& Path,
   std::vector<std::string> Found;
   if (!SideFileLines(Path, &Found))
     return false;
-  for (const std::string& Line : Found) {
-    const std::size_t Colon = Line.find(": ");
-    if (Colon != std::string::npos)
-      Result->emplace_back(Line.substr(0, Colon), Line.substr(Colon + 2));
-    // A key with nothing after it is a fact without a value, not no fact.
-    else if (Line.size() > 1 && Line.back() == ':' && Line.find(' ') == std::string::npos)
-      Result->emplace_back(Line.substr(0, Line.size() - 1), "");
-  }
+  for (auto& Fact : ParseFacts(Found))
+    Result->push_back(std::move(Fact));
   return true;
-}
-
-// Whether Name is what record calls a program's folder: 1-NAME, 2-NAME, ...
-bool IsProgramFolderName(const std::string& Name) {
-  const std::size_t Dash = Name.find('-');
-  return Dash != std::string::npos && Dash > 0 && Dash <= 2 &&
-         Name.find_first_not_of("0123456789") == Dash && Dash + 1 < Name.size();
 }
 
 // The folders of a recording of several programs, in program order.
@@ -187,7 +170,7 @@ bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* 
   std::vector<std::pair<std::string, std::string>> All;
   std::vector<std::string> Notes;
   *Found = false;
-  if (!Facts(Parent / "machine.txt", &All))
+  if (!Facts(Parent / MachineFileName, &All))
     return false;
   std::string Prefix;
   for (const auto& [Key, Value] : All)
@@ -205,7 +188,7 @@ bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* 
              Key != Prefix + "_folder")
       Result->Machine.emplace_back("lockbench" + Key.substr(Prefix.size()), Value);
   }
-  if (!SideFileLines(Parent / "runs.txt", &Notes))
+  if (!SideFileLines(Parent / NotesFileName, &Notes))
     return false;
   for (const std::string& Line : Notes)
     if (Line.rfind(Printable(Name) + "/", 0) == 0)
@@ -232,28 +215,28 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
   std::filesystem::path Resolved = std::filesystem::weakly_canonical(Here, Error);
   if (Error)
     Resolved = Here;
-  if (!std::filesystem::exists(Resolved / "machine.txt", Error)) {
+  if (!std::filesystem::exists(Resolved / MachineFileName, Error)) {
     bool Found = false;
     if (!ReadParentFacts(Resolved, Result, &Found))
       return false;
     if (Found) {
       *NotePrefix = Printable(Resolved.filename().string()) + "/";
       *From = {Resolved.parent_path().string(), Resolved.filename().string(),
-               std::filesystem::exists(Resolved.parent_path() / "runs.txt", Error)};
+               std::filesystem::exists(Resolved.parent_path() / NotesFileName, Error)};
       return true;
     }
     // Copied out of its recording, a program's folder has lost the notes
     // that say which of its runs failed: reading it would count them.
     if (IsProgramFolderName(Resolved.filename().string()) &&
-        !std::filesystem::exists(Resolved / "runs.txt", Error)) {
+        !std::filesystem::exists(Resolved / NotesFileName, Error)) {
       Complain(Directory, "one program's folder of a recording, without the recording's "
                           "machine.txt and runs.txt, which say which of its runs to leave out: "
                           "read it inside its recording");
       return false;
     }
   }
-  *From = {Resolved.string(), "", std::filesystem::exists(Resolved / "runs.txt", Error)};
-  if (!Facts(Resolved / "machine.txt", &Result->Machine))
+  *From = {Resolved.string(), "", std::filesystem::exists(Resolved / NotesFileName, Error)};
+  if (!Facts(Resolved / MachineFileName, &Result->Machine))
     return false;
   // Every record that names its own build writes runs.txt from the start:
   // without it, the runs it left out would be read as good.
@@ -263,43 +246,7 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
                         "as good; put it back, or name the runs to read one by one");
     return false;
   }
-  return SideFileLines(Resolved / "runs.txt", &Result->RunNotes);
-}
-
-// Run's line in runs.txt, without its name, or empty.
-std::string NoteOf(const Sample& Result, const std::string& NotePrefix, const std::string& Run) {
-  const std::string Start = NotePrefix + Run + ": ";
-  for (const std::string& Note : Result.RunNotes)
-    if (Note.rfind(Start, 0) == 0)
-      return Note.substr(Start.size());
-  return "";
-}
-
-// What record noted of how a run ended: "good: ...", "left out: ...", or,
-// from a recording made before outcomes were noted, nothing.
-std::string Outcome(const std::string& Note) {
-  return Note.substr(0, Note.find(';'));
-}
-
-// The report's SHA-256 record noted with its outcome, or empty where a
-// recording made before it did not.
-std::string NotedDigest(const std::string& Note) {
-  const std::string Field = "; report sha256 ";
-  const std::size_t At = Note.rfind(Field);
-  return At == std::string::npos ? "" : Note.substr(At + Field.size());
-}
-
-// Why a run of a recording is not read, from its note alone, or empty when its
-// file is to be read. record adds a run's line to runs.txt only once the run
-// has ended, so in a recording that keeps one a run without a line has no
-// known end: record was killed, the disk filled, or the run is still going.
-std::string WhyLeftOut(const std::string& Noted, bool KeepsNotes) {
-  if (Noted.rfind("left out: ", 0) == 0)
-    return Noted.substr(10);
-  if (Noted.empty() && KeepsNotes)
-    return "no outcome in runs.txt: record was stopped, or could not write it, before this run "
-           "ended, or the run is still going";
-  return "";
+  return SideFileLines(Resolved / NotesFileName, &Result->RunNotes);
 }
 
 // The runs of a recording, in order, with a word on standard error for each
@@ -340,7 +287,7 @@ bool ListRuns(const std::string& Directory,
 // run-N.cpu beside the run's report, when record made one: a file that is
 // not what record writes is refused, never read as a measurement.
 bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Sample* Result) {
-  const std::string Path = ReportPath.substr(0, ReportPath.size() - 4) + ".cpu";
+  const std::string Path = CpuFileOf(ReportPath);
   const FileRead File = ReadRegularFile(Path, SideFileLimit);
   CpuReadings Readings;
   std::string Why;
@@ -386,8 +333,8 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
-    const std::string Note = NoteOf(*Result, NotePrefix, Run.second);
-    std::string Why = WhyLeftOut(Outcome(Note), From->KeepsNotes);
+    const std::string Note = NoteOf(Result->RunNotes, NotePrefix, Run.second);
+    std::string Why = WhyLeftOut(OutcomeOf(Note), From->KeepsNotes);
     // A run noted as left out is never opened: whatever its file became, it is not read.
     const FileRead File = Why.empty() ? ReadRegularFile(Path, ReportSizeLimit) : FileRead{};
     if (Why.empty() && File.Status == ReadStatus::Ok && File.Bytes.empty())
@@ -404,7 +351,7 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
     }
     // Something that wrote to the report after record judged it: what is
     // read now is not what was judged good.
-    const std::string Noted = NotedDigest(Note);
+    const std::string Noted = DigestOf(Note);
     if (!Noted.empty() && Noted != Sha256Hex(File.Bytes)) {
       Complain(Path, "changed since record judged it (runs.txt notes the report's SHA-256 " +
                          Printable(Noted) + "): not the run that was recorded");
@@ -463,8 +410,8 @@ std::string DecidedRecordingOf(const std::string& Path) {
           .parent_path();
   for (const std::filesystem::path& Place : {Folder, Folder.parent_path()}) {
     std::vector<std::pair<std::string, std::string>> Found;
-    const FileRead Read = ReadRegularFile((Place / "machine.txt").string(), SideFileLimit);
-    if (Read.Status != ReadStatus::Ok || !Facts(Place / "machine.txt", &Found))
+    const FileRead Read = ReadRegularFile((Place / MachineFileName).string(), SideFileLimit);
+    if (Read.Status != ReadStatus::Ok || !Facts(Place / MachineFileName, &Found))
       continue;
     for (const auto& [Key, Value] : Found)
       if (Key == "until_decided_max_runs")
@@ -504,17 +451,6 @@ const std::string* FindFact(const Sample& Side, const std::string& Key) {
     if (Name == Key)
       return &Value;
   return nullptr;
-}
-
-bool RunNumber(const std::string& FileName, unsigned long* Number) {
-  if (FileName.rfind("run-", 0) != 0 || FileName.size() <= 8 || FileName.size() > 17 ||
-      FileName.compare(FileName.size() - 4, 4, ".txt") != 0)
-    return false;
-  const std::string Digits = FileName.substr(4, FileName.size() - 8);
-  if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0')
-    return false;
-  *Number = std::stoul(Digits);
-  return true;
 }
 
 bool IsRecordingOfPrograms(const std::string& Path) {

@@ -106,10 +106,6 @@ bool SharesRun(const Sample& Profile, const std::vector<const Sample*>& Sides, s
 // The value of the machine fact Key in Side's machine.txt; null when it has none.
 const std::string* FindFact(const Sample& Side, const std::string& Key);
 
-// The number of a run's file, run-<n>.txt, n from 1 without a leading zero:
-// the one form record writes.
-bool RunNumber(const std::string& FileName, unsigned long* Number);
-
 // Whether Path is a recording of several programs taking turns.
 bool IsRecordingOfPrograms(const std::string& Path);
 

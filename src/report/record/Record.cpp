@@ -11,11 +11,12 @@
 #include "report/machine/ProgramIdentity.h"
 #include "report/process/LockbenchRun.h"
 #include "report/process/ReportProcess.h"
-#include "report/read/CpuFile.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/read/Sha256.h"
 #include "report/record/UntilDecided.h"
+#include "report/recording/CpuFile.h"
+#include "report/recording/Layout.h"
 #include "report/stats/NoiseProfile.h"
 #include "report/views/Tables.h"
 
@@ -720,9 +721,8 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
   // The report's digest lets every reader notice a report changed after
   // its outcome was written.
   const std::string Line =
-      Printable(Place.Name) + ": " + (Outcome.Good ? "good: " : "left out: ") + Outcome.Ended +
-      ", " + Outcome.Report + "; " + QuietNote(Earlier, During, After.Processors) +
-      (Outcome.Digest.empty() ? "" : "; report sha256 " + Outcome.Digest) + "\n";
+      FormatRunNote({Place.Name, Outcome.Good, Outcome.Ended, Outcome.Report,
+                     QuietNote(Earlier, During, After.Processors), Outcome.Digest});
   if (!WriteNewFile(Being->Notes, Line, &Reason)) {
     Say("cannot write " + Printable(Being->Made.Directory) + "/runs.txt: " + Reason);
     return Failure;

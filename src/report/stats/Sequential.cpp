@@ -1,5 +1,7 @@
 #include "report/stats/Sequential.h"
 
+#include "report/recording/Layout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "report/read/CpuFile.h"
+#include "report/recording/CpuFile.h"
 
 #include <cmath>
 #include <cstdio>
