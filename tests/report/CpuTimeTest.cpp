@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -73,19 +74,13 @@ TEST(CpuFile, DamagedFilesAreRefused) {
 
 class CpuRecording : public ReportTool {
 protected:
-  // Records one run of a stand-in bash script in rec/, Body after the
-  // functions busy N (work) and pause SECONDS (sleep); *Cpu gets each cell's
-  // processor time from its run-1.cpu. Both are bash's own, starting no
-  // process: the time of one would make the readings missing.
-  void RecordStandIn(const std::string& Body, std::vector<double>* Cpu) {
-    const std::string Fifo = Directory + "/never-written";
-    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
-    const std::string Program =
-        WriteFile("lockbench-worker",
-                  "#!/bin/bash\nbusy() { i=0; while [ $i -lt $1 ]; do i=$((i+1)); done; }\n"
-                  "pause() { read -r -t \"$1\" <>'" +
-                      Fifo + "' || :; }\n" + Body);
-    chmod(Program.c_str(), 0755);
+  // Records one run of the scripted stand-in, playing Script (see
+  // ScriptedStandIn.cpp), in rec/; *Cpu gets each cell's processor time
+  // from its run-1.cpu.
+  void RecordStandIn(const std::string& Script, std::vector<double>* Cpu) {
+    const std::string Program = Directory + "/lockbench-worker";
+    ASSERT_EQ(symlink(LOCKBENCH_SCRIPTED_STANDIN, Program.c_str()), 0);
+    WriteFile("lockbench-worker.script", Script);
     ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "1", "-o", Directory + "/rec",
                     "--lockbench", Program})
                   .ExitStatus,
@@ -103,17 +98,15 @@ protected:
 TEST_F(CpuRecording, FollowsTheWorkNotTheSleep) {
   std::string Script;
   for (int Row = 0; Row < ScheduleRows; ++Row) {
-    Script += "printf 'BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n'\n";
+    Script += "say BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       if (Row == 0 && NumThread <= 3)
-        Script += NumThread == 2   ? "pause 0.3\n"
-                  : NumThread == 1 ? "busy 60000\n"
-                                   : "busy 180000\n";
+        Script += NumThread == 2 ? "pause 0.3\n" : NumThread == 1 ? "busy 0.1\n" : "busy 0.3\n";
       // Apart from the next line, so that record sees each arrive alone.
       if (Row == 0 && NumThread == 4)
         Script += "pause 0.2\n";
-      Script += "printf 'NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t" +
-                std::to_string(1000 + NumThread) + "\\tmsec\\n'\n";
+      Script += "say NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t" +
+                std::to_string(1000 + NumThread) + "\\tmsec\\n\n";
     }
   }
   std::vector<double> Cpu;
@@ -152,11 +145,11 @@ TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
   for (int Row = 0; Row < ScheduleRows; ++Row) {
     const std::string Heading = "BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n";
     if (Row < 2)
-      Script += Row == 0 ? "busy 180000\n" : "busy 60000\n";
+      Script += Row == 0 ? "busy 0.3\n" : "busy 0.1\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      Script += "printf '" + std::string(NumThread == 1 ? Heading : "") +
+      Script += "say " + std::string(NumThread == 1 ? Heading : "") +
                 "NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t" +
-                std::to_string(1000 + NumThread) + "\\tmsec\\n'\n";
+                std::to_string(1000 + NumThread) + "\\tmsec\\n\n";
       // Each of the first two rows' first lines, and the first row's last,
       // apart from the next, so that record sees them arrive alone.
       if (Row < 2 && (NumThread == 1 || (Row == 0 && NumThread == MaxThreads)))
@@ -178,11 +171,11 @@ TEST_F(CpuRecording, AHeadingArrivingWithItsMeasurementKeepsTheLastReading) {
 // reading: the run's processor time is then missing, with why, rather than
 // short by that work, or charged to the last cell.
 TEST_F(CpuRecording, WorkInAProcessItStartedMakesTheTimeMissing) {
-  std::string Script = "( busy 100000 )\n";
+  std::string Script = "child 0.1\n";
   for (int Row = 0; Row < ScheduleRows; ++Row) {
-    Script += "printf 'BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n'\n";
+    Script += "say BufferSize=" + std::to_string(ScheduleBufferSizes[Row]) + "\\n\n";
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
-      Script += "printf 'NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t1000\\tmsec\\n'\n";
+      Script += "say NumThread=" + std::to_string(NumThread) + "\\tElapsed\\t1000\\tmsec\\n\n";
   }
   std::vector<double> Cpu;
   ASSERT_NO_FATAL_FAILURE(RecordStandIn(Script, &Cpu));
