@@ -8,6 +8,7 @@
 #include "report/process/ReportProcess.h"
 #include "report/read/Printable.h"
 #include "report/read/ReportFile.h"
+#include "report/read/RecordingRead.h"
 #include "report/read/Sample.h"
 #include "report/record/Record.h"
 #include "report/stats/Comparison.h"

@@ -105,10 +105,3 @@ bool SharesRun(const Sample& Profile, const std::vector<const Sample*>& Sides, s
 
 // The value of the machine fact Key in Side's machine.txt; null when it has none.
 const std::string* FindFact(const Sample& Side, const std::string& Key);
-
-// Whether Path is a recording of several programs taking turns.
-bool IsRecordingOfPrograms(const std::string& Path);
-
-// Reads each program's runs of such a recording as a sample, in program order;
-// on failure the last one holds what was read of the program that failed.
-bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs);

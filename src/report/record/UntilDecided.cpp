@@ -1,6 +1,7 @@
 #include "report/record/UntilDecided.h"
 
 #include "report/judge/SidesJudged.h"
+#include "report/read/RecordingRead.h"
 #include "report/read/Sample.h"
 #include "report/views/RatioText.h"
 #include "report/views/Tables.h"

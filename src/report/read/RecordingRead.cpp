@@ -1,0 +1,328 @@
+#include "report/read/RecordingRead.h"
+
+#include "report/files/Files.h"
+#include "report/read/Printable.h"
+#include "report/read/ReportText.h"
+#include "report/read/Sha256.h"
+#include "report/recording/CpuFile.h"
+#include "report/recording/Layout.h"
+
+#include "common/Schedule.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// A recording's side files (machine.txt, runs.txt) are a few KiB.
+constexpr std::size_t SideFileLimit = 256 * 1024;
+
+// The lines of a side file; none when it does not exist. False, with a word
+// on standard error, when it cannot be read or is not a plain small file.
+bool SideFileLines(const std::filesystem::path& Path, std::vector<std::string>* Result) {
+  const FileRead Read = ReadRegularFile(Path.string(), SideFileLimit);
+  if (Read.Status == ReadStatus::Missing)
+    return true;
+  if (Read.Status == ReadStatus::TooLarge) {
+    Complain(Path.string(), "larger than " + std::to_string(SideFileLimit / 1024) +
+                                " KiB, so not a file record wrote");
+    return false;
+  }
+  if (Read.Status != ReadStatus::Ok) {
+    Complain(Path.string(), Read.Problem);
+    return false;
+  }
+  std::size_t Start = 0;
+  while (Start < Read.Bytes.size()) {
+    std::size_t End = Read.Bytes.find('\n', Start);
+    if (End == std::string::npos)
+      End = Read.Bytes.size();
+    std::string_view Line(Read.Bytes.data() + Start, End - Start);
+    if (!Line.empty() && Line.back() == '\r')
+      Line.remove_suffix(1);
+    Result->push_back(Printable(Line));
+    Start = End + 1;
+  }
+  return true;
+}
+
+bool Facts(const std::filesystem::path& Path,
+           std::vector<std::pair<std::string, std::string>>* Result) {
+  std::vector<std::string> Found;
+  if (!SideFileLines(Path, &Found))
+    return false;
+  for (auto& Fact : ParseFacts(Found))
+    Result->push_back(std::move(Fact));
+  return true;
+}
+
+// The folders of a recording of several programs, in program order.
+std::vector<std::string> ProgramFolders(const std::string& Directory) {
+  std::vector<std::pair<unsigned long, std::string>> Found;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
+    const std::string Name = Entry.path().filename().string();
+    if (!IsProgramFolderName(Name) || !Entry.is_directory(Error))
+      continue;
+    Found.emplace_back(std::stoul(Name.substr(0, Name.find('-'))), Name);
+  }
+  std::sort(Found.begin(), Found.end());
+  std::vector<std::string> Folders;
+  for (const auto& Folder : Found)
+    Folders.push_back(Folder.second);
+  return Folders;
+}
+
+// A program's folder of a recording of several: the machine's facts are the
+// parent's, with this program's as the "lockbench" facts, and its notes are
+// the parent's notes on its runs. Not found (false, *Found false) when the
+// parent names no such folder.
+bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* Found) {
+  const std::filesystem::path Parent = Folder.parent_path();
+  const std::string Name = Folder.filename().string();
+  std::vector<std::pair<std::string, std::string>> All;
+  std::vector<std::string> Notes;
+  *Found = false;
+  if (!Facts(Parent / MachineFileName, &All))
+    return false;
+  std::string Prefix;
+  for (const auto& [Key, Value] : All)
+    if (Key.rfind("program_", 0) == 0 && Key.size() > 7 &&
+        Key.compare(Key.size() - 7, 7, "_folder") == 0 && Value == Printable(Name))
+      Prefix = Key.substr(0, Key.size() - 7);
+  if (Prefix.empty())
+    return true;
+  *Found = true;
+  for (const auto& [Key, Value] : All) {
+    if (Key.rfind("program_", 0) != 0)
+      Result->Machine.emplace_back(Key, Value);
+    else if (Key.rfind(Prefix, 0) == 0 &&
+             (Key.size() == Prefix.size() || Key[Prefix.size()] == '_') &&
+             Key != Prefix + "_folder")
+      Result->Machine.emplace_back("lockbench" + Key.substr(Prefix.size()), Value);
+  }
+  if (!SideFileLines(Parent / NotesFileName, &Notes))
+    return false;
+  for (const std::string& Line : Notes)
+    if (Line.rfind(Printable(Name) + "/", 0) == 0)
+      Result->RunNotes.push_back(Line);
+  return true;
+}
+
+// The recording's facts and notes: its own, or its parent's for a program's
+// folder. The folder's real place decides, so that one read through a link
+// still finds its recording's notes on which runs to leave out.
+bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::string* NotePrefix,
+                        Origin* From) {
+  std::error_code Error;
+  std::filesystem::path Here = std::filesystem::absolute(Directory, Error).lexically_normal();
+  if (Here.filename().empty())
+    Here = Here.parent_path();
+  std::filesystem::path Resolved = std::filesystem::weakly_canonical(Here, Error);
+  if (Error)
+    Resolved = Here;
+  if (!std::filesystem::exists(Resolved / MachineFileName, Error)) {
+    bool Found = false;
+    if (!ReadParentFacts(Resolved, Result, &Found))
+      return false;
+    if (Found) {
+      *NotePrefix = Printable(Resolved.filename().string()) + "/";
+      *From = {Resolved.parent_path().string(), Resolved.filename().string(),
+               std::filesystem::exists(Resolved.parent_path() / NotesFileName, Error)};
+      return true;
+    }
+    // Copied out of its recording, a program's folder has lost the notes
+    // that say which of its runs failed: reading it would count them.
+    if (IsProgramFolderName(Resolved.filename().string()) &&
+        !std::filesystem::exists(Resolved / NotesFileName, Error)) {
+      Complain(Directory, "one program's folder of a recording, without the recording's "
+                          "machine.txt and runs.txt, which say which of its runs to leave out: "
+                          "read it inside its recording");
+      return false;
+    }
+  }
+  *From = {Resolved.string(), "", std::filesystem::exists(Resolved / NotesFileName, Error)};
+  if (!Facts(Resolved / MachineFileName, &Result->Machine))
+    return false;
+  // Every record that names its own build writes runs.txt from the start:
+  // without it, the runs it left out would be read as good.
+  if (!From->KeepsNotes && FindFact(*Result, "report_build") != nullptr) {
+    Complain(Directory, "runs.txt is missing: record wrote it with this recording to say "
+                        "which runs to leave out, and without it a failed run would be read "
+                        "as good; put it back, or name the runs to read one by one");
+    return false;
+  }
+  return SideFileLines(Resolved / NotesFileName, &Result->RunNotes);
+}
+
+// The runs of a recording, in order, with a word on standard error for each
+// gap and each name that only looks like a run's.
+bool ListRuns(const std::string& Directory,
+              std::vector<std::pair<unsigned long, std::string>>* Runs) {
+  std::error_code Error;
+  std::vector<std::string> Strays;
+  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
+    unsigned long Number = 0;
+    const std::string FileName = Entry.path().filename().string();
+    if (RunNumber(FileName, &Number))
+      Runs->emplace_back(Number, FileName);
+    else if (LooksLikeARun(FileName))
+      Strays.push_back(FileName);
+  }
+  if (Error) {
+    Complain(Directory, Error.message());
+    return false;
+  }
+  std::sort(Runs->begin(), Runs->end());
+  std::sort(Strays.begin(), Strays.end());
+  for (const std::string& Stray : Strays)
+    Complain(Directory,
+             Stray + " ignored: a run's file is run-<n>.txt, n from 1 without a leading zero");
+  unsigned long Expected = 1;
+  for (const auto& Run : *Runs) {
+    const std::string First = "run-" + std::to_string(Expected) + ".txt";
+    if (Run.first == Expected + 1)
+      Complain(Directory, First + " is missing");
+    else if (Run.first > Expected)
+      Complain(Directory, First + " to run-" + std::to_string(Run.first - 1) + ".txt are missing");
+    Expected = Run.first + 1;
+  }
+  return true;
+}
+
+// run-N.cpu beside the run's report, when record made one: a file that is
+// not what record writes is refused, never read as a measurement.
+bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Sample* Result) {
+  const std::string Path = CpuFileOf(ReportPath);
+  const FileRead File = ReadRegularFile(Path, SideFileLimit);
+  CpuReadings Readings;
+  std::string Why;
+  if (File.Status == ReadStatus::Missing) {
+    Result->Cpu.emplace_back();
+    Result->CpuMissing.emplace_back();
+    return true;
+  }
+  if (File.Status != ReadStatus::Ok || !ParseCpuFile(File.Bytes, &Readings, &Why)) {
+    Complain(Path, File.Status == ReadStatus::TooLarge
+                       ? "larger than " + std::to_string(SideFileLimit / 1024) +
+                             " KiB, so not a file record wrote"
+                   : File.Status != ReadStatus::Ok
+                       ? File.Problem
+                       : "not a processor-time file record wrote: " + Why);
+    return false;
+  }
+  Result->Cpu.push_back(Readings.Missing.empty()
+                            ? CellCpu(ReportBytes, Readings, ScheduleRows * MaxThreads, MaxThreads)
+                            : std::vector<double>());
+  Result->CpuMissing.push_back(Printable(Readings.Missing));
+  return true;
+}
+
+} // namespace
+
+bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
+  std::vector<std::pair<unsigned long, std::string>> Runs;
+  if (!ListRuns(Directory, &Runs))
+    return false;
+  if (Runs.empty()) {
+    const std::vector<std::string> Folders = ProgramFolders(Directory);
+    if (!Folders.empty())
+      Complain(Directory, "holds the runs of " + std::to_string(Folders.size()) +
+                              " programs, one folder each: name one, such as " +
+                              Printable(Directory) + "/" + Printable(Folders[0]));
+    else
+      Complain(Directory, "no run-<n>.txt in this directory");
+    Result->WithoutRuns = Folders.empty();
+    return false;
+  }
+  std::string NotePrefix;
+  if (!ReadRecordingFacts(Directory, Result, &NotePrefix, From))
+    return false;
+  const std::size_t Before = Result->Runs.size();
+  for (const auto& Run : Runs) {
+    const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
+    const std::string Note = NoteOf(Result->RunNotes, NotePrefix, Run.second);
+    std::string Why = WhyLeftOut(OutcomeOf(Note), From->KeepsNotes);
+    // A run noted as left out is never opened: whatever its file became, it is not read.
+    const FileRead File = Why.empty() ? ReadRegularFile(Path, ReportSizeLimit) : FileRead{};
+    if (Why.empty() && File.Status == ReadStatus::Ok && File.Bytes.empty())
+      Why = "empty: the run wrote nothing";
+    if (!Why.empty()) {
+      std::fprintf(stderr, "lockbench-report: %s left out: %s\n", Printable(Path).c_str(),
+                   Printable(Why).c_str());
+      Result->LeftOut.push_back(Run.second + ": left out: " + Why);
+      continue;
+    }
+    if (File.Status != ReadStatus::Ok) {
+      Complain(Path, File.Status == ReadStatus::TooLarge ? TooLarge : File.Problem);
+      return false;
+    }
+    // Something that wrote to the report after record judged it: what is
+    // read now is not what was judged good.
+    const std::string Noted = DigestOf(Note);
+    if (!Noted.empty() && Noted != Sha256Hex(File.Bytes)) {
+      Complain(Path, "changed since record judged it (runs.txt notes the report's SHA-256 " +
+                         Printable(Noted) + "): not the run that was recorded");
+      return false;
+    }
+    Report Parsed;
+    if (!ReadReportText(File.Bytes, Path, &Parsed) || !ReadCpu(Path, File.Bytes, Result))
+      return false;
+    Result->Runs.push_back(Parsed);
+    Result->RunNames.push_back(Printable(Run.second));
+    Result->RunPaths.push_back(Path);
+  }
+  if (Result->Runs.size() == Before) {
+    Complain(Directory, "no good run to read: every run was left out");
+    Result->WithoutRuns = true;
+    return false;
+  }
+  return true;
+}
+
+// The recording made until decided that the run file at Path belongs to (its
+// folder, or the recording above a program's folder), or empty: its runs are
+// judged only at the look that stopped it, which a file named alone loses.
+std::string DecidedRecordingOf(const std::string& Path) {
+  std::error_code Error;
+  const std::filesystem::path Folder =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(Path, Error), Error)
+          .parent_path();
+  for (const std::filesystem::path& Place : {Folder, Folder.parent_path()}) {
+    std::vector<std::pair<std::string, std::string>> Found;
+    const FileRead Read = ReadRegularFile((Place / MachineFileName).string(), SideFileLimit);
+    if (Read.Status != ReadStatus::Ok || !Facts(Place / MachineFileName, &Found))
+      continue;
+    for (const auto& [Key, Value] : Found)
+      if (Key == "until_decided_max_runs")
+        return Place.string();
+  }
+  return "";
+}
+
+bool IsRecordingOfPrograms(const std::string& Path) {
+  std::error_code Error;
+  if (Path == "-" || !std::filesystem::is_directory(Path, Error))
+    return false;
+  if (ProgramFolders(Path).empty())
+    return false;
+  for (const auto& Entry : std::filesystem::directory_iterator(Path, Error)) {
+    unsigned long Number = 0;
+    if (RunNumber(Entry.path().filename().string(), &Number))
+      return false;
+  }
+  return true;
+}
+
+bool ReadPrograms(const std::string& Directory, std::vector<Sample>* Programs) {
+  for (const std::string& Folder : ProgramFolders(Directory)) {
+    Sample Program;
+    const bool Read = ReadSample({(std::filesystem::path(Directory) / Folder).string()}, &Program);
+    Programs->push_back(std::move(Program));
+    if (!Read)
+      return false;
+  }
+  return true;
+}
