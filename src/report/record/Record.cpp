@@ -185,15 +185,9 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
     return UsageError("at most 99 programs");
   if (Made->UntilDecided && Made->Programs.size() < 2)
     return UsageError("--until-decided compares programs: name two or more with --lockbench");
-  for (std::size_t Index = 0; Index < Made->Programs.size(); ++Index) {
-    std::string Name = std::filesystem::path(Made->Programs[Index]).filename().string();
-    for (char& Letter : Name)
-      if (!std::isalnum(static_cast<unsigned char>(Letter)) && Letter != '-' && Letter != '_' &&
-          Letter != '.')
-        Letter = '_';
-    Made->Folders.push_back(Made->Programs.size() == 1 ? ""
-                                                       : std::to_string(Index + 1) + "-" + Name);
-  }
+  for (std::size_t Index = 0; Index < Made->Programs.size(); ++Index)
+    Made->Folders.push_back(
+        Made->Programs.size() == 1 ? "" : ProgramFolderName(Index, Made->Programs[Index]));
   return -1;
 }
 
@@ -239,12 +233,7 @@ std::string MachineFacts(const Plan& Made, const NoiseProfile* Profile) {
                      "lockbench-report's own build, not the program's: version " LOCKBENCH_VERSION
                      ", " +
                          Compiler + ", " LOCKBENCH_BUILD_TYPE);
-  std::string Text;
-  // One fact a line: a line break in a value (a program's path may hold
-  // one) is kept as \x0a, as the readers show it, not turned into a space.
-  for (const auto& [Key, Value] : Facts)
-    Text += Key + ": " + (Value.empty() ? "unknown" : Printable(Value)) + "\n";
-  return Text;
+  return FormatFacts(Facts);
 }
 
 std::string Clock(double Seconds) {
@@ -609,7 +598,7 @@ RunPlace PlaceOf(const Plan& Made, std::size_t Program, long Round) {
   const std::string& Folder = Made.Folders[Program];
   RunPlace Place;
   Place.Program = Made.Programs[Program];
-  Place.File = "run-" + std::to_string(Round) + ".txt";
+  Place.File = RunFileName(static_cast<unsigned long>(Round));
   Place.Name = (Folder.empty() ? "" : Folder + "/") + Place.File;
   Place.Path = Made.Directory + "/" + Place.Name;
   Place.Label = "run " + std::to_string(Round) + (Made.UntilDecided ? " of at most " : " of ") +
@@ -639,13 +628,12 @@ RunShare LookBefore(MachineTime* Before, double Seconds = 1) {
 // run-N.cpu beside the report: a file that cannot be made stops the
 // recording like any other.
 bool KeepCpu(HeldDirectory* Folder, const RunPlace& Place, const CpuWatch& Cpu) {
-  const std::string Name = Place.File.substr(0, Place.File.size() - 4) + ".cpu";
+  const std::string Name = CpuFileOf(Place.File);
   std::string Problem;
   NewFile* File = CreateNewFileIn(Folder, Name, &Problem);
   if (File == nullptr || !WriteNewFile(File, FormatCpuFile(Cpu.Readings), &Problem) ||
       !CloseNewFile(File, &Problem)) {
-    Say("cannot write " + Printable(Place.Path.substr(0, Place.Path.size() - 4)) +
-        ".cpu: " + Problem);
+    Say("cannot write " + Printable(CpuFileOf(Place.Path)) + ": " + Problem);
     return false;
   }
   return true;
