@@ -1,0 +1,66 @@
+#include "report/main/Commands.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A percentage: a plain non-negative decimal number.
+bool ParsePercent(const std::string& Text, double* Value) {
+  if (Text.empty() || Text.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
+  char* End = nullptr;
+  *Value = std::strtod(Text.c_str(), &End);
+  return End == Text.c_str() + Text.size() && *Value >= 0 && *Value <= 1000;
+}
+
+} // namespace
+
+int ParseOptions(const std::string& Name, const std::vector<std::string>& Arguments,
+                 Options* Given) {
+  bool Ended = false; // after "--"
+  for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
+    const std::string& Argument = Arguments[Index];
+    if (Argument.empty())
+      return CommandUsageError(Name,
+                               Name + ": an empty argument names no file (- is standard input)");
+    const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
+    if (!Ended && Argument == "--") {
+      Ended = true;
+    } else if (!Ended && (Name == "chart" || Name == "compare" || Name == "html") &&
+               Argument == "-o") {
+      if (!HasValue)
+        return CommandUsageError(Name, Name + ": -o needs a file name");
+      if (!Given->Output.empty())
+        return CommandUsageError(Name, Name + ": -o given twice: one output");
+      Given->Output = Arguments[++Index];
+    } else if (!Ended && (Name == "markdown" || Name == "html") && Argument == "--compare") {
+      Given->Compared = true;
+    } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
+               (Argument == "-a" || Argument == "-b")) {
+      if (!HasValue)
+        return CommandUsageError(Name, "compare: " + Argument + " needs a file name");
+      (Argument == "-a" ? Given->SideA : Given->SideB).push_back(Arguments[++Index]);
+    } else if (!Ended && Name == "compare" && Argument == "--fail-above") {
+      double Percent = 0;
+      if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
+        return CommandUsageError(
+            Name, "compare: --fail-above needs a percentage from 0 to 1000, such as 5");
+      if (Given->FailAbove)
+        return CommandUsageError(Name, "compare: --fail-above given twice: one limit");
+      Given->FailAbove = Percent;
+      ++Index;
+    } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
+               Argument == "--profile") {
+      if (!HasValue)
+        return CommandUsageError(Name, Name + ": --profile needs a recording's directory");
+      if (!Given->Profile.empty())
+        return CommandUsageError(Name, Name + ": --profile given twice: one profile");
+      Given->Profile = Arguments[++Index];
+    } else if (!Ended && Argument.size() > 1 && Argument[0] == '-') {
+      return CommandUsageError(Name, Name + ": unknown option " + Argument);
+    } else {
+      Given->Files.push_back(Argument);
+    }
+  }
+  return Parsed;
+}
