@@ -2,34 +2,22 @@
 // times, on a machine with more than one processor, before the waiter sleeps
 // in the kernel. 4000 is the count Windows' own heap gives its critical
 // section, the usual reference for a lock held briefly. lockbench-spincount.
-#include "platform/Platform.h"
-
-#include "platform/EndRun.h"
-
-#include <cstdio>
-
-struct alignas(64) PlatformLock {
-  CRITICAL_SECTION Section;
-};
+#include "locks/CriticalSection.h"
 
 PlatformLock BufferLock;
 
 void InitialiseLock(PlatformLock* Lock) {
-  if (!InitializeCriticalSectionAndSpinCount(&Lock->Section, 4000)) {
-    char Reason[32];
-    std::snprintf(Reason, sizeof Reason, "error %lu", static_cast<unsigned long>(GetLastError()));
-    EndRunOnPlatformFailure("InitializeCriticalSectionAndSpinCount", Reason);
-  }
+  InitialiseSection(Lock, 4000);
 }
 
 void DestroyLock(PlatformLock* Lock) {
-  DeleteCriticalSection(&Lock->Section);
+  DestroySection(Lock);
 }
 
 void AcquireLock(PlatformLock* Lock) {
-  EnterCriticalSection(&Lock->Section);
+  AcquireSection(Lock);
 }
 
 void ReleaseLock(PlatformLock* Lock) {
-  LeaveCriticalSection(&Lock->Section);
+  ReleaseSection(Lock);
 }
