@@ -159,6 +159,92 @@ bool HasCpu(const Sample& Runs) {
   return !Runs.Runs.empty();
 }
 
+namespace {
+
+// The questions asked of the runs: the overall ratio; each worker count and
+// row that holds a cell, together; each cell, together. Where each answer
+// goes in the result.
+struct Families {
+  Question Overall;
+  std::vector<Question> Pooled, Cells;
+  std::vector<Judgement*> PooledAsked, CellsAsked;
+};
+
+Families AskFamilies(const std::vector<const RunLogs*>& Runs, const CellWeights& Weighed,
+                     Comparison* Result) {
+  Families Asked;
+  std::vector<std::size_t> RowPlaces[ScheduleRows], WorkerPlaces[MaxThreads],
+      Every(Weighed.Cells.size());
+  std::iota(Every.begin(), Every.end(), 0);
+  for (std::size_t Place = 0; Place < Weighed.Cells.size(); ++Place) {
+    Asked.Cells.push_back(Ask(Runs, Weighed, {Place}));
+    Asked.CellsAsked.push_back(&Result->Cells[Weighed.Cells[Place]]);
+    RowPlaces[Weighed.Cells[Place] / MaxThreads].push_back(Place);
+    WorkerPlaces[Weighed.Cells[Place] % MaxThreads].push_back(Place);
+  }
+  for (std::size_t Workers = 0; Workers < MaxThreads; ++Workers)
+    if (!WorkerPlaces[Workers].empty()) {
+      Asked.Pooled.push_back(Ask(Runs, Weighed, WorkerPlaces[Workers]));
+      Asked.PooledAsked.push_back(&Result->Workers[Workers]);
+    }
+  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+    if (!RowPlaces[Row].empty()) {
+      Asked.Pooled.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
+      Asked.PooledAsked.push_back(&Result->Rows[Row]);
+    }
+  Asked.Overall = Ask(Runs, Weighed, Every);
+  return Asked;
+}
+
+// The three families tested in turn, each level passed on as its verdicts
+// allow.
+void JudgeFamilies(const Families& Asked, const Judging& How, Comparison* Result) {
+  const FamilyResult Overall =
+      TestFamily({Asked.Overall}, Result->RunsA, Result->RunsB, How.OverallLevel);
+  Result->Overall = Judged(Overall.Answers[0], Overall.Reachable);
+  // Once the overall ratio has a verdict, its level passes on, most of it to
+  // the worker counts and rows; once every one of them has one, theirs passes
+  // on to the cells (a graphical procedure: the chance of any false verdict
+  // stays within the sum of the levels, whichever ratios really differ).
+  const double Passed = Overall.Answers[0].Differs ? How.OverallLevel : 0;
+  Result->DetailLevel = PooledLevel + PassedToPooled * Passed;
+  Result->DetailPossible = CanReach(Result->RunsA, Result->RunsB, Result->DetailLevel);
+  const FamilyResult Pooled = TestFamily(Asked.Pooled, Result->RunsA, Result->RunsB,
+                                         Result->DetailLevel, How.DetailIntervals);
+  bool EveryPooled = Pooled.Reachable;
+  for (std::size_t Index = 0; Index < Asked.PooledAsked.size(); ++Index) {
+    *Asked.PooledAsked[Index] = Judged(Pooled.Answers[Index], Pooled.Reachable);
+    EveryPooled = EveryPooled && Pooled.Answers[Index].Differs;
+  }
+  Result->CellLevel =
+      CellLevel + (1 - PassedToPooled) * Passed + (EveryPooled ? Result->DetailLevel : 0);
+  Result->CellsPossible = CanReach(Result->RunsA, Result->RunsB, Result->CellLevel);
+  const FamilyResult Cells =
+      TestFamily(Asked.Cells, Result->RunsA, Result->RunsB, Result->CellLevel, How.DetailIntervals);
+  for (std::size_t Index = 0; Index < Asked.CellsAsked.size(); ++Index)
+    *Asked.CellsAsked[Index] = Judged(Cells.Answers[Index], Cells.Reachable);
+}
+
+// The runs compared, A's then B's: whole runs only where each side has one,
+// the others noted as left out.
+std::vector<const RunLogs*> SelectRuns(const Sample& A, const Sample& B, Comparison* Result) {
+  Result->Whole = HasWholeRun(A) && HasWholeRun(B);
+  if (Result->Whole) {
+    NoteLeftOut(A, "A", Result);
+    NoteLeftOut(B, "B", Result);
+  }
+  std::vector<const RunLogs*> Runs;
+  for (std::size_t Run : RunsCompared(A, Result->Whole))
+    Runs.push_back(&Result->LogsA[Run]);
+  Result->RunsA = Runs.size();
+  for (std::size_t Run : RunsCompared(B, Result->Whole))
+    Runs.push_back(&Result->LogsB[Run]);
+  Result->RunsB = Runs.size() - Result->RunsA;
+  return Runs;
+}
+
+} // namespace
+
 Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) {
   Comparison Result;
   Result.OverallLevel = How.OverallLevel;
@@ -172,20 +258,8 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.Rows.resize(ScheduleRows);
   Result.Workers.resize(MaxThreads);
   Result.Cells.resize(ScheduleCells);
-  const bool WholeOnly = HasWholeRun(A) && HasWholeRun(B);
-  if (WholeOnly) {
-    NoteLeftOut(A, "A", &Result);
-    NoteLeftOut(B, "B", &Result);
-  }
-  std::vector<const RunLogs*> Runs;
-  for (std::size_t Run : RunsCompared(A, WholeOnly))
-    Runs.push_back(&Result.LogsA[Run]);
-  Result.RunsA = Runs.size();
-  for (std::size_t Run : RunsCompared(B, WholeOnly))
-    Runs.push_back(&Result.LogsB[Run]);
-  Result.RunsB = Runs.size() - Result.RunsA;
+  const std::vector<const RunLogs*> Runs = SelectRuns(A, B, &Result);
   Result.Possible = CanReach(Result.RunsA, Result.RunsB, How.OverallLevel);
-  Result.Whole = WholeOnly;
   // A profile is of elapsed time: processor time weighs its cells by its own runs.
   const NoiseProfile* Profile = How.Cpu ? nullptr : How.Profile;
   // Every cell has the same say unless a noise profile is named: a ratio
@@ -194,54 +268,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   const CellWeights Weighed = WeighCells(Runs, Profile == nullptr, Profile);
   if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
     return Result;
-
-  // The pooled questions (each row and each worker count that holds a cell)
-  // and the cells, each a family of its own.
-  std::vector<Question> Pooled, Cells;
-  std::vector<Judgement*> PooledAsked, CellsAsked;
-  std::vector<std::size_t> RowPlaces[ScheduleRows], WorkerPlaces[MaxThreads],
-      Every(Weighed.Cells.size());
-  std::iota(Every.begin(), Every.end(), 0);
-  for (std::size_t Place = 0; Place < Weighed.Cells.size(); ++Place) {
-    Cells.push_back(Ask(Runs, Weighed, {Place}));
-    CellsAsked.push_back(&Result.Cells[Weighed.Cells[Place]]);
-    RowPlaces[Weighed.Cells[Place] / MaxThreads].push_back(Place);
-    WorkerPlaces[Weighed.Cells[Place] % MaxThreads].push_back(Place);
-  }
-  for (std::size_t Workers = 0; Workers < MaxThreads; ++Workers)
-    if (!WorkerPlaces[Workers].empty()) {
-      Pooled.push_back(Ask(Runs, Weighed, WorkerPlaces[Workers]));
-      PooledAsked.push_back(&Result.Workers[Workers]);
-    }
-  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
-    if (!RowPlaces[Row].empty()) {
-      Pooled.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
-      PooledAsked.push_back(&Result.Rows[Row]);
-    }
-  const FamilyResult Overall =
-      TestFamily({Ask(Runs, Weighed, Every)}, Result.RunsA, Result.RunsB, How.OverallLevel);
-  Result.Overall = Judged(Overall.Answers[0], Overall.Reachable);
-  // Once the overall ratio has a verdict, its level passes on, most of it to
-  // the worker counts and rows; once every one of them has one, theirs passes
-  // on to the cells (a graphical procedure: the chance of any false verdict
-  // stays within the sum of the levels, whichever ratios really differ).
-  const double Passed = Overall.Answers[0].Differs ? How.OverallLevel : 0;
-  Result.DetailLevel = PooledLevel + PassedToPooled * Passed;
-  Result.DetailPossible = CanReach(Result.RunsA, Result.RunsB, Result.DetailLevel);
-  const FamilyResult PooledAnswers =
-      TestFamily(Pooled, Result.RunsA, Result.RunsB, Result.DetailLevel, How.DetailIntervals);
-  bool EveryPooled = PooledAnswers.Reachable;
-  for (std::size_t Index = 0; Index < PooledAsked.size(); ++Index) {
-    *PooledAsked[Index] = Judged(PooledAnswers.Answers[Index], PooledAnswers.Reachable);
-    EveryPooled = EveryPooled && PooledAnswers.Answers[Index].Differs;
-  }
-  Result.CellLevel =
-      CellLevel + (1 - PassedToPooled) * Passed + (EveryPooled ? Result.DetailLevel : 0);
-  Result.CellsPossible = CanReach(Result.RunsA, Result.RunsB, Result.CellLevel);
-  const FamilyResult CellAnswers =
-      TestFamily(Cells, Result.RunsA, Result.RunsB, Result.CellLevel, How.DetailIntervals);
-  for (std::size_t Index = 0; Index < CellsAsked.size(); ++Index)
-    *CellsAsked[Index] = Judged(CellAnswers.Answers[Index], CellAnswers.Reachable);
+  JudgeFamilies(AskFamilies(Runs, Weighed, &Result), How, &Result);
   return Result;
 }
 
