@@ -223,78 +223,127 @@ std::optional<double> Edge(const ShiftedTest& Test, double Estimate, double StdE
 
 } // namespace
 
-FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
-                        std::size_t SizeB, double Level, bool Intervals) {
-  const std::size_t Total = SizeA + SizeB, Count = Questions.size();
-  FamilyResult Result;
-  Result.Answers.resize(Count);
-  if (Count == 0 || SizeA == 0 || SizeB == 0)
-    return Result;
-  // Scores by run, each question's about its mean over all runs, so that sums
-  // of squares lose nothing to cancellation.
-  std::vector<double> Centred(Total * Count);
-  std::vector<std::vector<double>> ByQuestion(Count, std::vector<double>(Total));
-  std::vector<Sums> All(Count);
+namespace {
+
+// Scores by run, each question's about its mean over all runs, so that sums
+// of squares lose nothing to cancellation: run by run (all questions of a
+// run together, as the labellings read them), question by question, and
+// each question's sums over all runs.
+struct CentredScores {
+  std::vector<double> ByRun;
+  std::vector<std::vector<double>> ByQuestion;
+  std::vector<Sums> All;
+};
+
+CentredScores Centre(const std::vector<Question>& Questions, std::size_t Total) {
+  const std::size_t Count = Questions.size();
+  CentredScores Centred{std::vector<double>(Total * Count),
+                        std::vector<std::vector<double>>(Count, std::vector<double>(Total)),
+                        std::vector<Sums>(Count)};
   for (std::size_t Index = 0; Index < Count; ++Index) {
     const std::vector<double>& Scores = Questions[Index].Scores;
     const double Mean = std::accumulate(Scores.begin(), Scores.end(), 0.0) / Total;
     for (std::size_t Run = 0; Run < Total; ++Run) {
       const double Value = Scores[Run] - Mean;
-      Centred[Run * Count + Index] = Value;
-      ByQuestion[Index][Run] = Value;
-      All[Index].Sum += Value;
-      All[Index].Squares += Value * Value;
+      Centred.ByRun[Run * Count + Index] = Value;
+      Centred.ByQuestion[Index][Run] = Value;
+      Centred.All[Index].Sum += Value;
+      Centred.All[Index].Squares += Value * Value;
     }
   }
-  const double SizeOfA = static_cast<double>(SizeA), SizeOfB = static_cast<double>(SizeB);
-  std::vector<Sums> OnB(Count);
-  double StdError = 0;
-  // Each labelling's two largest absolute statistics over the family (and
-  // which question has the largest), the observed labelling's own statistics
-  // on the way.
+  return Centred;
+}
+
+// Each labelling's two largest absolute statistics over the family, and
+// which question has the largest; the observed labelling's place among them.
+struct Maxima {
   std::vector<Labelling> Seen;
   std::vector<double> Largest, Second;
   std::vector<std::size_t> LargestOf;
   std::size_t Observed = 0;
-  ForEachLabelling(Total, SizeB, [&](const std::vector<std::size_t>& Chosen, bool IsObserved) {
-    std::fill(OnB.begin(), OnB.end(), Sums{});
-    Labelling This{Chosen, 0};
-    for (std::size_t Run : Chosen) {
-      This.TrulyB += Run >= SizeA;
-      const double* Values = &Centred[Run * Count];
-      for (std::size_t Index = 0; Index < Count; ++Index) {
-        OnB[Index].Sum += Values[Index];
-        OnB[Index].Squares += Values[Index] * Values[Index];
-      }
-    }
-    double Most = 0, Next = 0;
-    std::size_t Where = 0;
-    for (std::size_t Index = 0; Index < Count; ++Index) {
-      const Sums OnA{All[Index].Sum - OnB[Index].Sum, All[Index].Squares - OnB[Index].Squares};
-      const double Statistic =
-          Studentised(OnA, OnB[Index], SizeOfA, SizeOfB, Questions[Index].Floor, &StdError);
-      const double Size = std::fabs(Statistic);
-      if (Size > Most) {
-        Next = Most;
-        Most = Size;
-        Where = Index;
-      } else if (Size > Next) {
-        Next = Size;
-      }
-      if (IsObserved) {
-        Answer& Said = Result.Answers[Index];
-        Said.Statistic = Statistic;
-        Said.StdError = StdError;
-        Said.Estimate = OnB[Index].Sum / SizeOfB - OnA.Sum / SizeOfA;
-      }
-    }
-    if (IsObserved)
-      Observed = Seen.size();
-    Seen.push_back(std::move(This));
-    Largest.push_back(Most);
-    Second.push_back(Next);
-    LargestOf.push_back(Where);
-  });
+};
+
+// Goes through every labelling; the observed one's statistics are the
+// answers' on the way.
+Maxima EveryLabelling(const std::vector<Question>& Questions, const CentredScores& Centred,
+                      std::size_t SizeA, std::size_t SizeB, std::vector<Answer>* Answers) {
+  const std::size_t Count = Questions.size();
+  const double SizeOfA = static_cast<double>(SizeA), SizeOfB = static_cast<double>(SizeB);
+  std::vector<Sums> OnB(Count);
+  double StdError = 0;
+  Maxima Found;
+  ForEachLabelling(
+      SizeA + SizeB, SizeB, [&](const std::vector<std::size_t>& Chosen, bool IsObserved) {
+        std::fill(OnB.begin(), OnB.end(), Sums{});
+        Labelling This{Chosen, 0};
+        for (std::size_t Run : Chosen) {
+          This.TrulyB += Run >= SizeA;
+          const double* Values = &Centred.ByRun[Run * Count];
+          for (std::size_t Index = 0; Index < Count; ++Index) {
+            OnB[Index].Sum += Values[Index];
+            OnB[Index].Squares += Values[Index] * Values[Index];
+          }
+        }
+        double Most = 0, Next = 0;
+        std::size_t Where = 0;
+        for (std::size_t Index = 0; Index < Count; ++Index) {
+          const Sums OnA{Centred.All[Index].Sum - OnB[Index].Sum,
+                         Centred.All[Index].Squares - OnB[Index].Squares};
+          const double Statistic =
+              Studentised(OnA, OnB[Index], SizeOfA, SizeOfB, Questions[Index].Floor, &StdError);
+          const double Size = std::fabs(Statistic);
+          if (Size > Most) {
+            Next = Most;
+            Most = Size;
+            Where = Index;
+          } else if (Size > Next) {
+            Next = Size;
+          }
+          if (IsObserved) {
+            Answer& Said = (*Answers)[Index];
+            Said.Statistic = Statistic;
+            Said.StdError = StdError;
+            Said.Estimate = OnB[Index].Sum / SizeOfB - OnA.Sum / SizeOfA;
+          }
+        }
+        if (IsObserved)
+          Found.Observed = Found.Seen.size();
+        Found.Seen.push_back(std::move(This));
+        Found.Largest.push_back(Most);
+        Found.Second.push_back(Next);
+        Found.LargestOf.push_back(Where);
+      });
+  return Found;
+}
+
+// Said's interval, the shifts of B its test does not reject.
+void Invert(const ShiftedTest& Test, double Critical, Answer* Said) {
+  const std::optional<double> Low = Edge(Test, Said->Estimate, Said->StdError, Critical, -1),
+                              High = Edge(Test, Said->Estimate, Said->StdError, Critical, 1);
+  if (!Low || !High)
+    return;
+  // An interval is the shifts not rejected: it leaves out 0 exactly when
+  // the question has a verdict.
+  Said->Bounds = Interval{Said->Differs ? *Low : std::min(*Low, 0.0),
+                          Said->Differs ? *High : std::max(*High, 0.0)};
+  // Only where the shifts not rejected are not one stretch can a verdict's
+  // interval reach past 0: it is cut there, so the two never disagree.
+  if (Said->Differs && Said->Bounds->Low <= 0 && Said->Bounds->High >= 0)
+    (Said->Estimate > 0 ? Said->Bounds->Low : Said->Bounds->High) =
+        std::copysign(1e-12, Said->Estimate);
+}
+
+} // namespace
+
+FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t SizeA,
+                        std::size_t SizeB, double Level, bool Intervals) {
+  const std::size_t Count = Questions.size();
+  FamilyResult Result;
+  Result.Answers.resize(Count);
+  if (Count == 0 || SizeA == 0 || SizeB == 0)
+    return Result;
+  const CentredScores Centred = Centre(Questions, SizeA + SizeB);
+  const Maxima Found = EveryLabelling(Questions, Centred, SizeA, SizeB, &Result.Answers);
   Result.Reachable = CanReach(SizeA, SizeB, Level);
   if (!Result.Reachable)
     return Result;
@@ -302,35 +351,28 @@ FamilyResult TestFamily(const std::vector<Question>& Questions, std::size_t Size
   // statistic with their largest (ties, whatever the last bits of their
   // sums, count against it).
   const std::size_t Tail =
-      static_cast<std::size_t>(std::floor(Level * static_cast<double>(Seen.size()) + 1e-9));
-  std::vector<double> Sorted = Largest;
+      static_cast<std::size_t>(std::floor(Level * static_cast<double>(Found.Seen.size()) + 1e-9));
+  std::vector<double> Sorted = Found.Largest;
   std::nth_element(Sorted.begin(), Sorted.begin() + static_cast<std::ptrdiff_t>(Tail), Sorted.end(),
                    std::greater<double>());
   Result.Critical = Sorted[Tail];
-  std::vector<double> Others(Seen.size());
+  std::vector<double> Others(Found.Seen.size());
   for (std::size_t Index = 0; Index < Count; ++Index) {
     Answer& Said = Result.Answers[Index];
-    for (std::size_t Each = 0; Each < Seen.size(); ++Each)
-      Others[Each] = LargestOf[Each] == Index ? Second[Each] : Largest[Each];
-    const ShiftableSums Shiftable = SumsOf(ByQuestion[Index], Seen, SizeA);
-    const ShiftedTest Test{
-        Shiftable, Seen, Others, Observed, SizeOfA, SizeOfB, Questions[Index].Floor, Tail};
+    for (std::size_t Each = 0; Each < Found.Seen.size(); ++Each)
+      Others[Each] = Found.LargestOf[Each] == Index ? Found.Second[Each] : Found.Largest[Each];
+    const ShiftableSums Shiftable = SumsOf(Centred.ByQuestion[Index], Found.Seen, SizeA);
+    const ShiftedTest Test{Shiftable,
+                           Found.Seen,
+                           Others,
+                           Found.Observed,
+                           static_cast<double>(SizeA),
+                           static_cast<double>(SizeB),
+                           Questions[Index].Floor,
+                           Tail};
     Said.Differs = Test.Rejected(0);
-    if (!Intervals)
-      continue;
-    const std::optional<double> Low = Edge(Test, Said.Estimate, Said.StdError, Result.Critical, -1),
-                                High = Edge(Test, Said.Estimate, Said.StdError, Result.Critical, 1);
-    if (!Low || !High)
-      continue;
-    // An interval is the shifts not rejected: it leaves out 0 exactly when
-    // the question has a verdict.
-    Said.Bounds = Interval{Said.Differs ? *Low : std::min(*Low, 0.0),
-                           Said.Differs ? *High : std::max(*High, 0.0)};
-    // Only where the shifts not rejected are not one stretch can a verdict's
-    // interval reach past 0: it is cut there, so the two never disagree.
-    if (Said.Differs && Said.Bounds->Low <= 0 && Said.Bounds->High >= 0)
-      (Said.Estimate > 0 ? Said.Bounds->Low : Said.Bounds->High) =
-          std::copysign(1e-12, Said.Estimate);
+    if (Intervals)
+      Invert(Test, Result.Critical, &Said);
   }
   return Result;
 }
