@@ -25,12 +25,9 @@ std::string Fact(const Sample& Side, const std::string& Key) {
   return Value != nullptr ? *Value : "";
 }
 
-} // namespace
-
-bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
-  *Rule = StoppingRule{};
-  // One value each: an empty line would read as no rule, a second as
-  // whichever came first.
+// Each of the rule's facts at most once, and with a value: an empty line
+// would read as no rule, a second as whichever came first.
+bool OneValueEach(const Sample& Side, std::string* Why) {
   for (const char* Key :
        {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
         "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances"}) {
@@ -49,6 +46,44 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
       return false;
     }
   }
+  return true;
+}
+
+// The noise profile's weights a recording decided with one keeps; none in
+// one made without, or before the weights were kept. False, with why, when
+// they cannot be read.
+bool KeptProfile(const Sample& Side, std::optional<NoiseProfile>* Profile, std::string* Why) {
+  const std::string Variances = Fact(Side, "until_decided_profile_variances");
+  if (Variances.empty())
+    return true;
+  NoiseProfile Kept;
+  std::string Wrong;
+  const std::string Runs = Fact(Side, "until_decided_profile_runs");
+  char* End = nullptr;
+  Kept.Runs = std::strtoul(Runs.c_str(), &End, 10);
+  if (Runs.empty() || *End != '\0' || Runs.find_first_not_of("0123456789") != std::string::npos ||
+      Kept.Runs < ProfileRuns) {
+    *Why = "until_decided_profile_runs in machine.txt is not a profile's number of runs: '" + Runs +
+           "'";
+    return false;
+  }
+  if (!ParseVariances(Variances, &Kept, &Wrong)) {
+    *Why = "until_decided_profile_variances in machine.txt: " + Wrong;
+    return false;
+  }
+  const std::string Named = Fact(Side, "until_decided_profile");
+  Kept.Name =
+      (Named.empty() ? "the profile kept in the recording" : Named) + " (" + Runs + " runs)";
+  *Profile = Kept;
+  return true;
+}
+
+} // namespace
+
+bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
+  *Rule = StoppingRule{};
+  if (!OneValueEach(Side, Why))
+    return false;
   const std::string Rounds = Fact(Side, "until_decided_max_runs");
   const std::string Limit = Fact(Side, "until_decided_fail_above");
   if (Rounds.empty())
@@ -71,28 +106,7 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
     }
     Rule->FailAbove = Percent;
   }
-  const std::string Variances = Fact(Side, "until_decided_profile_variances");
-  if (Variances.empty())
-    return true;
-  NoiseProfile Kept;
-  std::string Wrong;
-  const std::string Runs = Fact(Side, "until_decided_profile_runs");
-  Kept.Runs = std::strtoul(Runs.c_str(), &End, 10);
-  if (Runs.empty() || *End != '\0' || Runs.find_first_not_of("0123456789") != std::string::npos ||
-      Kept.Runs < ProfileRuns) {
-    *Why = "until_decided_profile_runs in machine.txt is not a profile's number of runs: '" + Runs +
-           "'";
-    return false;
-  }
-  if (!ParseVariances(Variances, &Kept, &Wrong)) {
-    *Why = "until_decided_profile_variances in machine.txt: " + Wrong;
-    return false;
-  }
-  const std::string Named = Fact(Side, "until_decided_profile");
-  Kept.Name =
-      (Named.empty() ? "the profile kept in the recording" : Named) + " (" + Runs + " runs)";
-  Rule->Profile = Kept;
-  return true;
+  return KeptProfile(Side, &Rule->Profile, Why);
 }
 
 Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule,

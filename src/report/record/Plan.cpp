@@ -69,14 +69,8 @@ int UsageError(const std::string& Message) {
   return Failure;
 }
 
-} // namespace
-
-void Say(const std::string& Message) {
-  std::fprintf(stderr, "lockbench-report: record: %s\n", Message.c_str());
-}
-
-int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
-  long MaxRuns = 0;
+// The options as given, each checked alone; -1, or the exit status.
+int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* MaxRuns) {
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
@@ -96,7 +90,7 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
         return UsageError("--max-runs takes a number of runs of each program from " +
                           std::to_string(RunsNeeded(OverallLevel)) + " (fewer cannot decide) to " +
                           std::to_string(MaxRoundsLimit));
-      MaxRuns = std::stol(Text);
+      *MaxRuns = std::stol(Text);
     } else if (Argument == "--max-time" && HasValue) {
       const std::string& Text = Arguments[++Index];
       char* End = nullptr;
@@ -131,6 +125,12 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
       return UsageError("unexpected argument '" + Argument + "'");
     }
   }
+  return -1;
+}
+
+// The options taken together: what goes with what, what is required, and
+// each program's folder. -1, or the exit status.
+int CompletePlan(Plan* Made, long MaxRuns) {
   if (Made->UntilDecided) {
     if (Made->Count > 0)
       return UsageError("--until-decided stops by itself: give --max-runs N, not -n N");
@@ -152,6 +152,18 @@ int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
     Made->Folders.push_back(
         Made->Programs.size() == 1 ? "" : ProgramFolderName(Index, Made->Programs[Index]));
   return -1;
+}
+} // namespace
+
+void Say(const std::string& Message) {
+  std::fprintf(stderr, "lockbench-report: record: %s\n", Message.c_str());
+}
+
+int ParseArguments(const std::vector<std::string>& Arguments, Plan* Made) {
+  long MaxRuns = 0;
+  if (const int Status = ReadOptions(Arguments, Made, &MaxRuns); Status >= 0)
+    return Status;
+  return CompletePlan(Made, MaxRuns);
 }
 
 std::string Clock(double Seconds) {

@@ -119,6 +119,40 @@ int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcom
   return Continue;
 }
 
+// Starts Place's run, its report in a new file in Folder (*Output); null,
+// said, when it cannot be started, and then no file is left.
+LockbenchRun* StartRun(HeldDirectory* Folder, const RunPlace& Place, NewFile** Output) {
+  std::string Reason;
+  *Output = CreateNewFileIn(Folder, Place.File, &Reason);
+  LockbenchRun* Child =
+      *Output == nullptr ? nullptr : StartLockbench(Place.Program, *Output, &Reason);
+  if (Child != nullptr)
+    return Child;
+  // The file, if made, is this process's own, made a moment ago: no run, no file.
+  if (*Output != nullptr) {
+    std::string Ignored;
+    CloseNewFile(*Output, &Ignored);
+    RemoveFileIn(Folder, Place.File);
+  }
+  Say("cannot start " + Printable(Place.Program) + " for " + Printable(Place.Name) + ": " + Reason);
+  return nullptr;
+}
+
+// A finished run counted, and said with the time left at the pace so far,
+// each run with its look before it.
+void ShowDone(const RunPlace& Place, double Elapsed, double Look, Recording* Being) {
+  ++Being->Seen.Done;
+  Being->Seen.Spent += Elapsed;
+  const long Left = Being->Seen.Total - Being->Seen.Done;
+  const double Pace = Being->Seen.Spent / static_cast<double>(Being->Seen.Done) + Look;
+  const std::string Remaining = Left == 0
+                                    ? ""
+                                    : (Being->Made.UntilDecided ? "; at most about " : "; about ") +
+                                          Clock(Pace * static_cast<double>(Left)) + " left";
+  std::fprintf(stderr, "%s done in %s%s\n", Place.Label.c_str(), Clock(Elapsed).c_str(),
+               Remaining.c_str());
+}
+
 // One run of one program: a look at the machine, the run, its outcome and its
 // line in runs.txt. Continue, or the exit status.
 int RecordRun(Recording* Being, std::size_t Program, long Round) {
@@ -136,20 +170,10 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
   if (!FoldersInPlace(*Being, Program) || !SameProgram(*Being, Program))
     return Failure;
   HeldDirectory* Folder = Being->Folders[Program];
-  NewFile* Output = CreateNewFileIn(Folder, Place.File, &Reason);
-  LockbenchRun* Child =
-      Output == nullptr ? nullptr : StartLockbench(Place.Program, Output, &Reason);
-  if (Child == nullptr) {
-    // The file, if made, is this process's own, made a moment ago: no run, no file.
-    if (Output != nullptr) {
-      std::string Ignored;
-      CloseNewFile(Output, &Ignored);
-      RemoveFileIn(Folder, Place.File);
-    }
-    Say("cannot start " + Printable(Place.Program) + " for " + Printable(Place.Name) + ": " +
-        Reason);
+  NewFile* Output = nullptr;
+  LockbenchRun* Child = StartRun(Folder, Place, &Output);
+  if (Child == nullptr)
     return Failure;
-  }
   RunEnd End;
   CpuWatch Cpu;
   const bool Watched = WatchRun(Child, Place.Label, Place.Path, Output, &Being->Seen, &End, &Cpu);
@@ -174,17 +198,7 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
   }
   if (const int Status = SayHowItEnded(*Being, Place, Outcome, During); Status != Continue)
     return Status;
-  ++Being->Seen.Done;
-  Being->Seen.Spent += Elapsed;
-  // The pace so far, each run with its look before it.
-  const long Left = Being->Seen.Total - Being->Seen.Done;
-  const double Pace = Being->Seen.Spent / static_cast<double>(Being->Seen.Done) + Look;
-  const std::string Remaining = Left == 0
-                                    ? ""
-                                    : (Being->Made.UntilDecided ? "; at most about " : "; about ") +
-                                          Clock(Pace * static_cast<double>(Left)) + " left";
-  std::fprintf(stderr, "%s done in %s%s\n", Place.Label.c_str(), Clock(Elapsed).c_str(),
-               Remaining.c_str());
+  ShowDone(Place, Elapsed, Look, Being);
   return Continue;
 }
 
