@@ -242,8 +242,7 @@ TEST(Verdicts, WorkerCountsSpeakWhereTheyDiffer) {
   EXPECT_EQ(Result.Overall.Said, Verdict::Slower);
   double Sum = 0;
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell)
-    Sum +=
-        std::log(*CellGeometricMean(Result.LogsB, Cell) / *CellGeometricMean(Result.LogsA, Cell));
+    Sum += std::log(*Result.MeanB[Cell] / *Result.MeanA[Cell]);
   EXPECT_NEAR(Result.Overall.Estimate, Sum / ScheduleCells, 1e-12);
   EXPECT_NEAR(RatioOf(Result.Overall)->Value, std::sqrt(1.5), 0.01);
   EXPECT_NEAR(RatioOf(Result.Workers[7])->Value, 1.5, 0.02);
@@ -284,10 +283,10 @@ TEST(Verdicts, RunsAreTheUnitNotCells) {
 }
 
 // The cell's logs over both sides' runs, A's first.
-Question CellQuestion(const Comparison& Result, std::size_t Cell) {
+Question CellQuestion(const Sample& A, const Sample& B, std::size_t Cell) {
   Question Asked;
-  for (const std::vector<RunLogs>* Side : {&Result.LogsA, &Result.LogsB})
-    for (const RunLogs& Run : *Side)
+  for (const Sample* Side : {&A, &B})
+    for (const RunLogs& Run : SampleLogs(*Side))
       Asked.Scores.push_back(Run[Cell]);
   return Asked;
 }
@@ -312,10 +311,11 @@ TEST(Verdicts, FalseVerdictsStayRareWhereOneRowDiffers) {
                (Row == 0 ? Slower : 1);
       };
     };
-    const Comparison Result = FiveAgainstFive(Noisy(1), Noisy(4));
+    const Sample A = Made(5, Noisy(1)), B = Made(5, Noisy(4), 5);
+    const Comparison Result = CompareSamples(A, B);
     std::vector<Question> Cells;
     for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell)
-      Cells.push_back(CellQuestion(Result, Cell));
+      Cells.push_back(CellQuestion(A, B, Cell));
     const FamilyResult Global = TestFamily(Cells, 5, 5, 0.05);
     bool GlobalDiffers = false;
     for (const Answer& Said : Global.Answers)

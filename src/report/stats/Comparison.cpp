@@ -225,9 +225,11 @@ void JudgeFamilies(const Families& Asked, const Judging& How, Comparison* Result
     *Asked.CellsAsked[Index] = Judged(Cells.Answers[Index], Cells.Reachable);
 }
 
-// The runs compared, A's then B's: whole runs only where each side has one,
-// the others noted as left out.
-std::vector<const RunLogs*> SelectRuns(const Sample& A, const Sample& B, Comparison* Result) {
+// The runs compared, A's then B's, of LogsA and LogsB: whole runs only where
+// each side has one, the others noted as left out.
+std::vector<const RunLogs*> SelectRuns(const Sample& A, const Sample& B,
+                                       const std::vector<RunLogs>& LogsA,
+                                       const std::vector<RunLogs>& LogsB, Comparison* Result) {
   Result->Whole = HasWholeRun(A) && HasWholeRun(B);
   if (Result->Whole) {
     NoteLeftOut(A, "A", Result);
@@ -235,10 +237,10 @@ std::vector<const RunLogs*> SelectRuns(const Sample& A, const Sample& B, Compari
   }
   std::vector<const RunLogs*> Runs;
   for (std::size_t Run : RunsCompared(A, Result->Whole))
-    Runs.push_back(&Result->LogsA[Run]);
+    Runs.push_back(&LogsA[Run]);
   Result->RunsA = Runs.size();
   for (std::size_t Run : RunsCompared(B, Result->Whole))
-    Runs.push_back(&Result->LogsB[Run]);
+    Runs.push_back(&LogsB[Run]);
   Result->RunsB = Runs.size() - Result->RunsA;
   return Runs;
 }
@@ -253,12 +255,16 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   if (!How.Cpu && HasCpu(A) && HasCpu(B))
     Result.Cpu = std::make_shared<const Comparison>(
         CompareSamples(A, B, {How.OverallLevel, nullptr, true, How.DetailIntervals}));
-  Result.LogsA = How.Cpu ? SampleCpuLogs(A) : SampleLogs(A);
-  Result.LogsB = How.Cpu ? SampleCpuLogs(B) : SampleLogs(B);
+  const std::vector<RunLogs> LogsA = How.Cpu ? SampleCpuLogs(A) : SampleLogs(A),
+                             LogsB = How.Cpu ? SampleCpuLogs(B) : SampleLogs(B);
+  for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
+    Result.MeanA.push_back(CellGeometricMean(LogsA, Cell));
+    Result.MeanB.push_back(CellGeometricMean(LogsB, Cell));
+  }
   Result.Rows.resize(ScheduleRows);
   Result.Workers.resize(MaxThreads);
   Result.Cells.resize(ScheduleCells);
-  const std::vector<const RunLogs*> Runs = SelectRuns(A, B, &Result);
+  const std::vector<const RunLogs*> Runs = SelectRuns(A, B, LogsA, LogsB, &Result);
   Result.Possible = CanReach(Result.RunsA, Result.RunsB, How.OverallLevel);
   // A profile is of elapsed time: processor time weighs its cells by its own runs.
   const NoiseProfile* Profile = How.Cpu ? nullptr : How.Profile;

@@ -59,21 +59,23 @@ struct Look {
 
 struct Comparison {
   Judgement Overall;
-  std::vector<Judgement> Rows;       // by row
-  std::vector<Judgement> Workers;    // by worker count less one
-  std::vector<Judgement> Cells;      // by CellIndex
-  std::vector<RunLogs> LogsA, LogsB; // every run of each side, for the milliseconds shown
-  std::size_t RunsA = 0, RunsB = 0;  // the runs compared
-  bool Possible = false;             // they are enough for the overall verdict
-  bool DetailPossible = false;       // and for the rows' and cells'
-  double OverallLevel = 0;           // the overall ratio's share of the 5 %
-  double DetailLevel = 0;            // the worker counts' and rows' share
-  double CellLevel = 0;              // the cells' share
-  bool CellsPossible = false;        // the runs are enough for the cells' verdicts
-  std::string Profile;               // the noise profile that weighted the cells, if any
-  std::optional<Look> Stopping;      // the look shown, in a recording that stops when decided
+  std::vector<Judgement> Rows;    // by row
+  std::vector<Judgement> Workers; // by worker count less one
+  std::vector<Judgement> Cells;   // by CellIndex
+  // Each side's milliseconds by CellIndex: the geometric mean over its runs
+  // read, whole or not; none where no run holds the cell.
+  std::vector<std::optional<double>> MeanA, MeanB;
+  std::size_t RunsA = 0, RunsB = 0; // the runs compared
+  bool Possible = false;            // they are enough for the overall verdict
+  bool DetailPossible = false;      // and for the rows' and cells'
+  double OverallLevel = 0;          // the overall ratio's share of the 5 %
+  double DetailLevel = 0;           // the worker counts' and rows' share
+  double CellLevel = 0;             // the cells' share
+  bool CellsPossible = false;       // the runs are enough for the cells' verdicts
+  std::string Profile;              // the noise profile that weighted the cells, if any
+  std::optional<Look> Stopping;     // the look shown, in a recording that stops when decided
   // The same runs' processor time per cell, judged alike, where record took
-  // it for every run compared; LogsA and LogsB hold its milliseconds.
+  // it for every run compared; MeanA and MeanB hold its milliseconds.
   std::shared_ptr<const Comparison> Cpu;
   bool Whole = false; // every run compared is a whole run
   // Runs read but not compared, as "A: run-2.txt: why".

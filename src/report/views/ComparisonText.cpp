@@ -58,8 +58,8 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
   const std::size_t Index = CellIndex(Row, NumThread);
   std::string Line = PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11) +
                      PadLeft(std::to_string(NumThread), 4) +
-                     PadLeft(Milliseconds(Table->Result.LogsA, Index), 9) +
-                     PadLeft(Milliseconds(Table->Result.LogsB, Index), 9);
+                     PadLeft(Milliseconds(Table->Result.MeanA[Index]), 9) +
+                     PadLeft(Milliseconds(Table->Result.MeanB[Index]), 9);
   if (!HeldByBoth(Table->A, Table->B, Row, NumThread))
     return Line + PadLeft("missing", 8) + "\n";
   const std::optional<Ratio> Shown = RatioOf(Table->Result.Cells[Index]);
@@ -82,8 +82,8 @@ std::string PooledLine(const Drawn& Table, const std::string& First, const std::
   if (!Mean)
     return "";
   return PadLeft(First, 11) + PadLeft(Second, 4) +
-         PadLeft(PooledMilliseconds(Table.Result.LogsA, Table.Result, Cells), 9) +
-         PadLeft(PooledMilliseconds(Table.Result.LogsB, Table.Result, Cells), 9) +
+         PadLeft(PooledMilliseconds(Table.Result.MeanA, Table.Result, Cells), 9) +
+         PadLeft(PooledMilliseconds(Table.Result.MeanB, Table.Result, Cells), 9) +
          PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) + "  " +
          CpuColumn(Table.Result, Cpu) + VerdictText(Judged.Said) + "\n";
 }

@@ -28,16 +28,15 @@ std::vector<std::size_t> WorkerCells(int NumThread) {
   return Cells;
 }
 
-std::string PooledMilliseconds(const std::vector<RunLogs>& Runs, const Comparison& Result,
-                               const std::vector<std::size_t>& Cells) {
+std::string PooledMilliseconds(const std::vector<std::optional<double>>& Means,
+                               const Comparison& Result, const std::vector<std::size_t>& Cells) {
   double Sum = 0;
   std::size_t Count = 0;
   for (std::size_t Cell : Cells)
-    if (Result.Cells[Cell].Tested)
-      if (const std::optional<double> Mean = CellGeometricMean(Runs, Cell)) {
-        Sum += std::log(*Mean);
-        ++Count;
-      }
+    if (Result.Cells[Cell].Tested && Means[Cell]) {
+      Sum += std::log(*Means[Cell]);
+      ++Count;
+    }
   return Count == 0 ? "-" : FormatNumber("%.0f", std::exp(Sum / static_cast<double>(Count)));
 }
 
@@ -55,8 +54,7 @@ std::string BoundsText(const Ratio& Shown) {
   return FormatNumber("[%.3f, ", Shown.Bounds->Low) + FormatNumber("%.3f]", Shown.Bounds->High);
 }
 
-std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell) {
-  const std::optional<double> Mean = CellGeometricMean(Runs, Cell);
+std::string Milliseconds(const std::optional<double>& Mean) {
   return Mean ? FormatNumber("%.0f", *Mean) : "-";
 }
 

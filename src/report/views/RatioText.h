@@ -16,17 +16,17 @@ std::string OverallWeights(const Comparison& Result);
 // The cells of a row, or of a worker count over the rows, by CellIndex.
 std::vector<std::size_t> RowCells(std::size_t Row);
 std::vector<std::size_t> WorkerCells(int NumThread);
-// The geometric mean of the milliseconds of those of Cells compared, each
-// cell's geometric mean over Runs alike: B's over A's is their ratio.
-std::string PooledMilliseconds(const std::vector<RunLogs>& Runs, const Comparison& Result,
-                               const std::vector<std::size_t>& Cells);
+// The geometric mean of the milliseconds (a side's Means, by cell) of those
+// of Cells compared, each alike: B's over A's is their ratio.
+std::string PooledMilliseconds(const std::vector<std::optional<double>>& Means,
+                               const Comparison& Result, const std::vector<std::size_t>& Cells);
 // "0.985"
 std::string RatioText(const Ratio& Shown);
 // "[0.911, 1.095]", "[too wide]" past x/÷ 4 about its middle, or "-"
 // without an interval.
 std::string BoundsText(const Ratio& Shown);
-// The geometric mean of Cell's milliseconds over the runs, or "-".
-std::string Milliseconds(const std::vector<RunLogs>& Runs, std::size_t Cell);
+// A cell's milliseconds, or "-".
+std::string Milliseconds(const std::optional<double>& Mean);
 // How sure each kind of interval is: "the overall ratio's at 96 %, the rows'
 // and cells' at 99 % together".
 std::string IntervalLevels(const Comparison& Result);
