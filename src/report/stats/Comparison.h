@@ -72,8 +72,11 @@ struct Comparison {
   double DetailLevel = 0;           // the worker counts' and rows' share
   double CellLevel = 0;             // the cells' share
   bool CellsPossible = false;       // the runs are enough for the cells' verdicts
-  std::string Profile;              // the noise profile that weighted the cells, if any
-  std::optional<Look> Stopping;     // the look shown, in a recording that stops when decided
+  // What was judged, as the gate and every view must say it: the noise
+  // profile that weighed the cells, if any (its name), and below, the runs
+  // read but not compared.
+  std::string Profile;
+  std::optional<Look> Stopping; // the look shown, in a recording that stops when decided
   // The same runs' processor time per cell, judged alike, where record took
   // it for every run compared; MeanA and MeanB hold its milliseconds.
   std::shared_ptr<const Comparison> Cpu;
