@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
 
@@ -21,6 +22,23 @@ struct FileRead {
 // device or a directory is NotRegular, found without waiting for a writer; a
 // larger file is TooLarge, read no further than Limit + 1 bytes.
 FileRead ReadRegularFile(const std::string& Path, std::size_t Limit);
+
+// What a directory holds, "." and ".." left out, each name with whether it
+// leads to a directory (through a link, as opening it would).
+struct DirectoryEntry {
+  std::string Name;
+  bool Directory = false;
+};
+// False, with the problem, when Path cannot be listed.
+bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>* Entries,
+                   std::string* Problem);
+
+// Whether Path leads to something, and whether to a directory (through links).
+bool Exists(const std::string& Path);
+bool IsDirectory(const std::string& Path);
+
+// Whether two paths lead to one file.
+bool SameFile(const std::string& First, const std::string& Second);
 
 // The last Size bytes (or fewer) of the regular file at Path; empty when it
 // cannot be read.

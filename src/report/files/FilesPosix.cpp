@@ -100,6 +100,46 @@ NewFile* CreateNewFileAt(int Directory, const std::string& Name, std::string* Pr
 
 } // namespace
 
+bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>* Entries,
+                   std::string* Problem) {
+  DIR* const Listing = opendir(Path.c_str());
+  if (Listing == nullptr) {
+    *Problem = std::strerror(errno);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* Entry = readdir(Listing)) {
+    if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
+      continue;
+    struct stat Status {};
+    Entries->push_back({Entry->d_name, fstatat(dirfd(Listing), Entry->d_name, &Status, 0) == 0 &&
+                                           S_ISDIR(Status.st_mode)});
+    errno = 0;
+  }
+  const int Error = errno;
+  closedir(Listing);
+  if (Error != 0)
+    *Problem = std::strerror(Error);
+  return Error == 0;
+}
+
+bool Exists(const std::string& Path) {
+  struct stat Status {};
+  return stat(Path.c_str(), &Status) == 0;
+}
+
+bool IsDirectory(const std::string& Path) {
+  struct stat Status {};
+  return stat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode);
+}
+
+bool SameFile(const std::string& First, const std::string& Second) {
+  struct stat One {
+  }, Other{};
+  return stat(First.c_str(), &One) == 0 && stat(Second.c_str(), &Other) == 0 &&
+         One.st_dev == Other.st_dev && One.st_ino == Other.st_ino;
+}
+
 NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {
   return CreateNewFileAt(AT_FDCWD, Path, Problem);
 }

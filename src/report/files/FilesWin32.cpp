@@ -96,6 +96,53 @@ ReadingFile* ReopenNewFile(NewFile* File, FileRead* Failed) {
   return new ReadingFile{Handle};
 }
 
+bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>* Entries,
+                   std::string* Problem) {
+  WIN32_FIND_DATAA Found;
+  const HANDLE Search = FindFirstFileA((Path + "/*").c_str(), &Found);
+  if (Search == INVALID_HANDLE_VALUE) {
+    *Problem = ErrorText(GetLastError());
+    return false;
+  }
+  do
+    if (std::strcmp(Found.cFileName, ".") != 0 && std::strcmp(Found.cFileName, "..") != 0)
+      Entries->push_back({Found.cFileName, IsDirectory(Path + "/" + Found.cFileName)});
+  while (FindNextFileA(Search, &Found));
+  const DWORD Error = GetLastError();
+  FindClose(Search);
+  if (Error != ERROR_NO_MORE_FILES)
+    *Problem = ErrorText(Error);
+  return Error == ERROR_NO_MORE_FILES;
+}
+
+bool Exists(const std::string& Path) {
+  return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::string& Path) {
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SameFile(const std::string& First, const std::string& Second) {
+  BY_HANDLE_FILE_INFORMATION Information[2] = {};
+  const std::string* Paths[2] = {&First, &Second};
+  for (int Index = 0; Index < 2; ++Index) {
+    const HANDLE File = CreateFileA(Paths[Index]->c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+      return false;
+    const bool Read = GetFileInformationByHandle(File, &Information[Index]) != 0;
+    CloseHandle(File);
+    if (!Read)
+      return false;
+  }
+  return Information[0].dwVolumeSerialNumber == Information[1].dwVolumeSerialNumber &&
+         Information[0].nFileIndexHigh == Information[1].nFileIndexHigh &&
+         Information[0].nFileIndexLow == Information[1].nFileIndexLow;
+}
+
 NewFile* CreateNewFile(const std::string& Path, std::string* Problem) {
   const HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -61,13 +61,12 @@ bool Facts(const std::filesystem::path& Path,
 // The folders of a recording of several programs, in program order.
 std::vector<std::string> ProgramFolders(const std::string& Directory) {
   std::vector<std::pair<unsigned long, std::string>> Found;
-  std::error_code Error;
-  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
-    const std::string Name = Entry.path().filename().string();
-    if (!IsProgramFolderName(Name) || !Entry.is_directory(Error))
-      continue;
-    Found.emplace_back(std::stoul(Name.substr(0, Name.find('-'))), Name);
-  }
+  std::vector<DirectoryEntry> Entries;
+  std::string Problem;
+  ListDirectory(Directory, &Entries, &Problem);
+  for (const DirectoryEntry& Entry : Entries)
+    if (IsProgramFolderName(Entry.Name) && Entry.Directory)
+      Found.emplace_back(std::stoul(Entry.Name.substr(0, Entry.Name.find('-'))), Entry.Name);
   std::sort(Found.begin(), Found.end());
   std::vector<std::string> Folders;
   for (const auto& Folder : Found)
@@ -123,27 +122,27 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
   std::filesystem::path Resolved = std::filesystem::weakly_canonical(Here, Error);
   if (Error)
     Resolved = Here;
-  if (!std::filesystem::exists(Resolved / MachineFileName, Error)) {
+  if (!Exists((Resolved / MachineFileName).string())) {
     bool Found = false;
     if (!ReadParentFacts(Resolved, Result, &Found))
       return false;
     if (Found) {
       *NotePrefix = Printable(Resolved.filename().string()) + "/";
       *From = {Resolved.parent_path().string(), Resolved.filename().string(),
-               std::filesystem::exists(Resolved.parent_path() / NotesFileName, Error)};
+               Exists((Resolved.parent_path() / NotesFileName).string())};
       return true;
     }
     // Copied out of its recording, a program's folder has lost the notes
     // that say which of its runs failed: reading it would count them.
     if (IsProgramFolderName(Resolved.filename().string()) &&
-        !std::filesystem::exists(Resolved / NotesFileName, Error)) {
+        !Exists((Resolved / NotesFileName).string())) {
       Complain(Directory, "one program's folder of a recording, without the recording's "
                           "machine.txt and runs.txt, which say which of its runs to leave out: "
                           "read it inside its recording");
       return false;
     }
   }
-  *From = {Resolved.string(), "", std::filesystem::exists(Resolved / NotesFileName, Error)};
+  *From = {Resolved.string(), "", Exists((Resolved / NotesFileName).string())};
   if (!Facts(Resolved / MachineFileName, &Result->Machine))
     return false;
   // Every record that names its own build writes runs.txt from the start:
@@ -161,19 +160,19 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
 // gap and each name that only looks like a run's.
 bool ListRuns(const std::string& Directory,
               std::vector<std::pair<unsigned long, std::string>>* Runs) {
-  std::error_code Error;
   std::vector<std::string> Strays;
-  for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error)) {
-    unsigned long Number = 0;
-    const std::string FileName = Entry.path().filename().string();
-    if (RunNumber(FileName, &Number))
-      Runs->emplace_back(Number, FileName);
-    else if (LooksLikeARun(FileName))
-      Strays.push_back(FileName);
-  }
-  if (Error) {
-    Complain(Directory, Error.message());
+  std::vector<DirectoryEntry> Entries;
+  std::string Problem;
+  if (!ListDirectory(Directory, &Entries, &Problem)) {
+    Complain(Directory, Problem);
     return false;
+  }
+  for (const DirectoryEntry& Entry : Entries) {
+    unsigned long Number = 0;
+    if (RunNumber(Entry.Name, &Number))
+      Runs->emplace_back(Number, Entry.Name);
+    else if (LooksLikeARun(Entry.Name))
+      Strays.push_back(Entry.Name);
   }
   std::sort(Runs->begin(), Runs->end());
   std::sort(Strays.begin(), Strays.end());
@@ -303,14 +302,14 @@ std::string DecidedRecordingOf(const std::string& Path) {
 }
 
 bool IsRecordingOfPrograms(const std::string& Path) {
-  std::error_code Error;
-  if (Path == "-" || !std::filesystem::is_directory(Path, Error))
+  if (Path == "-" || !IsDirectory(Path) || ProgramFolders(Path).empty())
     return false;
-  if (ProgramFolders(Path).empty())
-    return false;
-  for (const auto& Entry : std::filesystem::directory_iterator(Path, Error)) {
+  std::vector<DirectoryEntry> Entries;
+  std::string Problem;
+  ListDirectory(Path, &Entries, &Problem);
+  for (const DirectoryEntry& Entry : Entries) {
     unsigned long Number = 0;
-    if (RunNumber(Entry.path().filename().string(), &Number))
+    if (RunNumber(Entry.Name, &Number))
       return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "report/read/Sample.h"
 
+#include "report/files/Files.h"
 #include "report/read/Printable.h"
 #include "report/read/RecordingRead.h"
 #include "report/read/ReportText.h"
@@ -10,9 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -171,8 +170,7 @@ bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why) {
         Paths.push_back(&Path);
   for (std::size_t First = 0; First < Paths.size(); ++First)
     for (std::size_t Second = First + 1; Second < Paths.size(); ++Second) {
-      std::error_code Error;
-      if (std::filesystem::equivalent(*Paths[First], *Paths[Second], Error)) {
+      if (SameFile(*Paths[First], *Paths[Second])) {
         *Why = Printable(*Paths[First]) + " and " + Printable(*Paths[Second]) +
                " are the same file: each run counts once, so name it once";
         return true;
@@ -201,10 +199,9 @@ bool RecordedTogether(const Sample& A, const Sample& B) {
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
   for (std::size_t Index = 0; Index < Paths.size(); ++Index) {
     const std::string& Path = Paths[Index];
-    std::error_code Error;
     const std::string Name = Path == "-" ? "<stdin>" : Path;
     Origin From;
-    if (Path != "-" && std::filesystem::is_directory(Path, Error)) {
+    if (Path != "-" && IsDirectory(Path)) {
       if (!ReadDirectory(Path, Result, &From))
         return false;
       if (Index == 0)
