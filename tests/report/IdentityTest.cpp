@@ -1,8 +1,8 @@
 // What a recording says about the program it ran and about the machine's
 // quiet: SHA-256, build IDs, and the share of the processors others took.
+#include "report/basics/Sha256.h"
 #include "report/machine/MachineShare.h"
 #include "report/machine/ProgramIdentity.h"
-#include "report/read/Sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What reaches a terminal from a file or a file name: every control escaped,
 // whatever its encoding, and well-formed UTF-8 text kept.
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "report/judge/SidesJudged.h"
 
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 #include "report/stats/NoiseProfile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "report/machine/ProgramIdentity.h"
 
-#include "report/read/Sha256.h"
+#include "report/basics/Sha256.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "report/main/Commands.h"
 
+#include "report/basics/Printable.h"
 #include "report/judge/SidesJudged.h"
-#include "report/read/Printable.h"
 #include "report/read/RecordingRead.h"
 #include "report/stats/Comparison.h"
 #include "report/views/Chart.h"

@@ -1,10 +1,10 @@
 #include "report/main/Commands.h"
 
+#include "report/basics/Printable.h"
 #include "report/files/Files.h"
 #include "report/gnuplot/Gnuplot.h"
 #include "report/judge/SidesJudged.h"
 #include "report/process/ReportProcess.h"
-#include "report/read/Printable.h"
 #include "report/views/Chart.h"
 #include "report/views/Html.h"
 

@@ -1,9 +1,9 @@
 #include "report/read/RecordingRead.h"
 
+#include "report/basics/Printable.h"
+#include "report/basics/Sha256.h"
 #include "report/files/Files.h"
-#include "report/read/Printable.h"
 #include "report/read/ReportText.h"
-#include "report/read/Sha256.h"
 #include "report/recording/CpuFile.h"
 #include "report/recording/Layout.h"
 

@@ -1,6 +1,6 @@
 #include "report/read/ReportText.h"
 
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 
 #include <cstdio>
 

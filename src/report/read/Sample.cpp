@@ -1,7 +1,7 @@
 #include "report/read/Sample.h"
 
+#include "report/basics/Printable.h"
 #include "report/files/Files.h"
-#include "report/read/Printable.h"
 #include "report/read/RecordingRead.h"
 #include "report/read/ReportText.h"
 

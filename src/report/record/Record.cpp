@@ -4,6 +4,7 @@
 // random order each round, so that the machine's drift falls on all alike.
 #include "report/record/Record.h"
 
+#include "report/basics/Printable.h"
 #include "report/files/Files.h"
 #include "report/judge/SidesJudged.h"
 #include "report/machine/Machine.h"
@@ -11,7 +12,6 @@
 #include "report/machine/ProgramIdentity.h"
 #include "report/process/LockbenchRun.h"
 #include "report/process/ReportProcess.h"
-#include "report/read/Printable.h"
 #include "report/record/Plan.h"
 #include "report/record/RecordingFiles.h"
 #include "report/record/RunOutcome.h"

@@ -1,8 +1,8 @@
 #include "report/record/RecordingFiles.h"
 
+#include "report/basics/Printable.h"
 #include "report/machine/Machine.h"
 #include "report/machine/ProgramIdentity.h"
-#include "report/read/Printable.h"
 #include "report/recording/Layout.h"
 #include "report/stats/NoiseProfile.h"
 #include "report/views/Tables.h"

@@ -1,8 +1,8 @@
 #include "report/record/RunOutcome.h"
 
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
+#include "report/basics/Sha256.h"
 #include "report/read/ReportFile.h"
-#include "report/read/Sha256.h"
 
 #include <algorithm>
 #include <cstdio>

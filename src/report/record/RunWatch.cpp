@@ -1,6 +1,6 @@
 #include "report/record/RunWatch.h"
 
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 #include "report/read/ReportFile.h"
 #include "report/record/Plan.h"
 #include "report/views/Tables.h"

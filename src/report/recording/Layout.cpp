@@ -1,6 +1,6 @@
 #include "report/recording/Layout.h"
 
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 
 #include <cctype>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "report/views/Views.h"
 
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 #include "report/views/SampleCells.h"
 #include "report/views/SampleFacts.h"
 #include "report/views/Tables.h"

@@ -1,4 +1,4 @@
-#include "report/read/Sha256.h"
+#include "report/basics/Sha256.h"
 
 #include <array>
 #include <cstdint>

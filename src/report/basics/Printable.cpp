@@ -1,4 +1,4 @@
-#include "report/read/Printable.h"
+#include "report/basics/Printable.h"
 
 #include <cstdio>
 
