@@ -67,6 +67,13 @@ void Child(double Seconds) {
 
 } // namespace
 
+// Built with AddressSanitizer like the rest, the stand-in would start the
+// leak checker's own process as it exits, and that process's time would make
+// its readings missing: it allocates nothing worth checking.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
+
 int main(int, char** Argv) {
   std::ifstream Script(std::string(Argv[0]) + ".script");
   if (!Script)
