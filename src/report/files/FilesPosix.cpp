@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 struct NewFile {
@@ -100,15 +101,21 @@ NewFile* CreateNewFileAt(int Directory, const std::string& Name, std::string* Pr
 
 } // namespace
 
-bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>* Entries,
-                   std::string* Problem) {
-  DIR* const Listing = opendir(Path.c_str());
+namespace {
+
+// Up to Most entries of Listing, which it closes; false, with the problem,
+// when it cannot be read (or, null, opened).
+bool ReadEntries(DIR* Listing, std::size_t Most, std::vector<DirectoryEntry>* Entries,
+                 std::string* Problem) {
   if (Listing == nullptr) {
     *Problem = std::strerror(errno);
     return false;
   }
   errno = 0;
-  while (const dirent* Entry = readdir(Listing)) {
+  while (Entries->size() < Most) {
+    const dirent* Entry = readdir(Listing);
+    if (Entry == nullptr)
+      break;
     if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
       continue;
     struct stat Status {};
@@ -121,6 +128,13 @@ bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>* Entries
   if (Error != 0)
     *Problem = std::strerror(Error);
   return Error == 0;
+}
+
+} // namespace
+
+bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>* Entries,
+                   std::string* Problem) {
+  return ReadEntries(opendir(Path.c_str()), SIZE_MAX, Entries, Problem);
 }
 
 bool Exists(const std::string& Path) {
@@ -214,25 +228,15 @@ bool HeldDirectoryEmpty(HeldDirectory* Directory, bool* Empty, std::string* Prob
   // A directory stream of its own: listing moves the offset it reads at.
   const int Descriptor = openat(Directory->Descriptor, ".", HoldFlags);
   DIR* const Listing = Descriptor < 0 ? nullptr : fdopendir(Descriptor);
-  if (Listing == nullptr) {
-    *Problem = std::strerror(errno);
-    if (Descriptor >= 0)
-      close(Descriptor);
-    return false;
+  if (Listing == nullptr && Descriptor >= 0) {
+    const int Error = errno;
+    close(Descriptor);
+    errno = Error;
   }
-  *Empty = true;
-  errno = 0;
-  while (const dirent* Entry = readdir(Listing))
-    if (std::strcmp(Entry->d_name, ".") != 0 && std::strcmp(Entry->d_name, "..") != 0) {
-      *Empty = false;
-      break;
-    }
-  const int Error = errno;
-  closedir(Listing);
-  if (Error != 0) {
-    *Problem = std::strerror(Error);
+  std::vector<DirectoryEntry> First;
+  if (!ReadEntries(Listing, 1, &First, Problem))
     return false;
-  }
+  *Empty = First.empty();
   return true;
 }
 

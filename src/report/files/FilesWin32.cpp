@@ -227,23 +227,10 @@ HeldDirectory* HoldFolder(HeldDirectory* Parent, const std::string& Name, std::s
 
 // Held as it is, its name leads to it: listing by name lists it.
 bool HeldDirectoryEmpty(HeldDirectory* Directory, bool* Empty, std::string* Problem) {
-  WIN32_FIND_DATAA Found;
-  const HANDLE Search = FindFirstFileA((Directory->Path + "/*").c_str(), &Found);
-  if (Search == INVALID_HANDLE_VALUE) {
-    *Problem = ErrorText(GetLastError());
+  std::vector<DirectoryEntry> Entries;
+  if (!ListDirectory(Directory->Path, &Entries, Problem))
     return false;
-  }
-  *Empty = true;
-  do
-    *Empty = *Empty &&
-             (std::strcmp(Found.cFileName, ".") == 0 || std::strcmp(Found.cFileName, "..") == 0);
-  while (*Empty && FindNextFileA(Search, &Found));
-  const DWORD Error = *Empty ? GetLastError() : ERROR_NO_MORE_FILES;
-  FindClose(Search);
-  if (Error != ERROR_NO_MORE_FILES) {
-    *Problem = ErrorText(Error);
-    return false;
-  }
+  *Empty = Entries.empty();
   return true;
 }
 

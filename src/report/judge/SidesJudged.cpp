@@ -1,23 +1,17 @@
 #include "report/judge/SidesJudged.h"
 
 #include "report/basics/Printable.h"
+#include "report/files/Files.h"
 #include "report/stats/NoiseProfile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 void Complain(const std::string& Problem) {
   std::fprintf(stderr, "lockbench-report: %s\n", Printable(Problem).c_str());
-}
-
-bool SamePlace(const std::string& First, const std::string& Second) {
-  std::error_code Error;
-  return std::filesystem::equivalent(First, Second, Error);
 }
 
 std::string Fact(const Sample& Side, const std::string& Key) {
@@ -171,7 +165,7 @@ bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileG
   // A recording made before the weights were kept names its profile only.
   const std::string* Named = FindFact(A, "until_decided_profile");
   const std::string Decided = Rule.MaxRounds > 0 && Named != nullptr ? *Named : "";
-  if (!Decided.empty() && !ProfileGiven.empty() && !SamePlace(Decided, ProfileGiven)) {
+  if (!Decided.empty() && !ProfileGiven.empty() && !SameFile(Decided, ProfileGiven)) {
     Complain("--profile " + ProfileGiven + ": the recording was decided with the noise profile " +
              Decided + "; another would change what its looks decided");
     return false;

@@ -31,8 +31,7 @@ int WriteOutput(const std::string& Text) {
 bool OutputIsAnInput(const std::string& Output, const std::vector<const Sample*>& Samples) {
   for (const Sample* Side : Samples)
     for (const std::string& Path : Side->RunPaths) {
-      std::error_code Error;
-      if (Path != "-" && std::filesystem::equivalent(Output, Path, Error)) {
+      if (Path != "-" && SameFile(Output, Path)) {
         std::fprintf(stderr,
                      "lockbench-report: %s is also read as a run: write the output elsewhere\n",
                      Printable(Output).c_str());
