@@ -66,8 +66,8 @@ Shares Measure(double Factor, int Row) {
       continue;
     ++Splits;
     // Verdicts and the overall interval are all that is counted.
-    const Comparison Result =
-        CompareSamples(A, Scaled(B, Factor, Row), {OverallLevel, nullptr, false, false});
+    const Comparison Result = CompareSamples(A, Scaled(B, Factor, Row),
+                                             {OverallLevel, nullptr, Quantity::Elapsed, false});
     // Every worker count holds a cell of every row, so only an unchanged B
     // makes their verdicts false.
     bool False = Factor == 1 && Spoke(Result.Overall);

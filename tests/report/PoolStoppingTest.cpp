@@ -85,7 +85,8 @@ Stopped Simulate(const Sample& Pool, double Factor, const NoiseProfile* Profile)
     Seen.Slower += Result.Stopping->Decided && Result.Overall.Said == Verdict::Slower;
     Runs.push_back(static_cast<double>(Result.Stopping->Round));
     Seen.FixedSlower +=
-        CompareSamples(A, B, {OverallLevel, Profile, false, false}).Overall.Said == Verdict::Slower;
+        CompareSamples(A, B, {OverallLevel, Profile, Quantity::Elapsed, false}).Overall.Said ==
+        Verdict::Slower;
     if (Factor >= 1.25) {
       const Comparison Gated =
           CompareInRounds(A, B, StoppingRule{Cap, 25.0, std::nullopt}, Profile, false);

@@ -25,12 +25,18 @@ int StopRequests();
 // A run of lockbench, its standard output going to a file.
 struct LockbenchRun;
 
+// The finish-time observer to load into runs of Program: the library's path,
+// or empty, with why, where this platform or this program cannot have it.
+std::string FinishObserverFor(const std::string& Program, std::string* Why);
+
 // Starts Program with standard input empty and standard output into Output
 // (made new by CreateNewFileIn; the caller closes it), in a process group of
 // its own with the default response to signals, ended when this process ends
-// however it ends (Linux; on Windows, its job). Null on failure, with the
+// however it ends (Linux; on Windows, its job); with the observer at
+// Observer loaded into it, unless that is empty. Null on failure, with the
 // reason.
-LockbenchRun* StartLockbench(const std::string& Program, NewFile* Output, std::string* Reason);
+LockbenchRun* StartLockbench(const std::string& Program, NewFile* Output,
+                             const std::string& Observer, std::string* Reason);
 
 struct RunEnd {
   bool Finished = false;    // false: still running
@@ -43,6 +49,10 @@ struct RunEnd {
   // Processes it started were still there when it ended; they were ended
   // before anything of the run was judged.
   bool LeftBehind = false;
+  // What the finish-time observer wrote as the run exited, or why nothing
+  // could be read: only when the run was started with one.
+  std::string Observed;
+  std::string ObservedMissing;
 };
 
 // Whether the run has ended, without waiting. False when that cannot be

@@ -4,6 +4,7 @@
 #include "report/process/LockbenchRun.h"
 
 #include "report/files/Files.h"
+#include "report/process/FinishObserverRun.h"
 
 #include <fcntl.h>
 #ifdef __linux__
@@ -27,8 +28,10 @@
 
 struct LockbenchRun {
   pid_t Child;
-  int Watch; // an inotify descriptor woken by writes to the report, or -1
-  int Ended; // a descriptor readable once the child has ended, or -1
+  int Watch;                // an inotify descriptor woken by writes to the report, or -1
+  int Ended;                // a descriptor readable once the child has ended, or -1
+  int Notes;                // the file the observer writes to, or -1
+  std::string NotesMissing; // why an observer asked for has no file
 };
 
 namespace {
@@ -87,7 +90,8 @@ namespace {
 // however it dies (SIGKILL included: Linux's parent-death signal; elsewhere
 // nothing does it), and the given input and output. Returns errno, or
 // executes Argv.
-int BecomeLockbench(pid_t Parent, int Input, int Output, char* const* Argv) {
+int BecomeLockbench(pid_t Parent, int Input, int Output, int Notes, char* const* Argv,
+                    char* const* Environment) {
   struct sigaction Default {};
   Default.sa_handler = SIG_DFL;
   for (const int Signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
@@ -104,11 +108,14 @@ int BecomeLockbench(pid_t Parent, int Input, int Output, char* const* Argv) {
     return ESRCH;
   if (dup2(Input, STDIN_FILENO) < 0 || dup2(Output, STDOUT_FILENO) < 0)
     return errno;
+  // The observer's file is the one descriptor the run keeps past exec.
+  if (Notes >= 0 && fcntl(Notes, F_SETFD, 0) != 0)
+    return errno;
   sigset_t Empty;
   sigemptyset(&Empty);
   if (sigprocmask(SIG_SETMASK, &Empty, nullptr) != 0)
     return errno;
-  execv(Argv[0], Argv);
+  execve(Argv[0], Argv, Environment);
   return errno;
 }
 
@@ -148,7 +155,7 @@ int WatchEnd(pid_t Child) {
 }
 
 void Unwatch(LockbenchRun* Run) {
-  for (int* Descriptor : {&Run->Watch, &Run->Ended}) {
+  for (int* Descriptor : {&Run->Watch, &Run->Ended, &Run->Notes}) {
     if (*Descriptor >= 0)
       close(*Descriptor);
     *Descriptor = -1;
@@ -176,8 +183,16 @@ void Collect(pid_t Child) {
 
 } // namespace
 
-LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, std::string* Reason) {
+LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
+                             const std::string& Observer, std::string* Reason) {
   const int Output = static_cast<int>(NewFileHandle(OutputFile));
+  std::string NotesMissing;
+  const int Notes = Observer.empty() ? -1 : ObserverNotes(&NotesMissing);
+  std::vector<std::string> Variables = RunEnvironment(Observer, Notes);
+  std::vector<char*> Environment;
+  for (std::string& Variable : Variables)
+    Environment.push_back(Variable.data());
+  Environment.push_back(nullptr);
   // The child says on Failures why it could not become lockbench; a
   // successful exec closes it unwritten.
   int Failures[2] = {-1, -1};
@@ -197,7 +212,7 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, st
     if (Error == 0) {
       Child = fork();
       if (Child == 0) {
-        const int Failure = BecomeLockbench(Parent, Input, Output, Argv);
+        const int Failure = BecomeLockbench(Parent, Input, Output, Notes, Argv, Environment.data());
         while (write(Failures[1], &Failure, sizeof Failure) < 0 && errno == EINTR) {
         }
         _exit(127);
@@ -223,10 +238,12 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, st
   if (Failures[0] >= 0)
     close(Failures[0]);
   if (Error != 0) {
+    if (Notes >= 0)
+      close(Notes);
     *Reason = std::strerror(Error);
     return nullptr;
   }
-  return new LockbenchRun{Child, WatchWrites(Output), WatchEnd(Child)};
+  return new LockbenchRun{Child, WatchWrites(Output), WatchEnd(Child), Notes, NotesMissing};
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
@@ -270,6 +287,10 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   End->OwnCpuTime = OwnKnown ? std::min(Own, Total) : Total;
   End->ChildCpuTime = Total - End->OwnCpuTime;
   End->LeftBehind = EndGroup(Run->Child);
+  if (Run->Notes >= 0)
+    ReadObserverNotes(Run->Notes, &End->Observed, &End->ObservedMissing);
+  else
+    End->ObservedMissing = Run->NotesMissing;
   Unwatch(Run);
   delete Run;
   return true;

@@ -85,7 +85,9 @@ int StopRequests() {
   return Stops;
 }
 
-LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile, std::string* Reason) {
+LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
+                             const std::string& Observer, std::string* Reason) {
+  (void)Observer; // FinishObserverFor gives none here
   SECURITY_ATTRIBUTES Inherited = {sizeof Inherited, nullptr, TRUE};
   // The child's own copy of the file's handle, inheritable.
   HANDLE Output = nullptr;
@@ -205,4 +207,14 @@ void StopLockbench(LockbenchRun* Run, bool ForGood) {
   // without one, or one that did not end.
   (void)ForGood;
   TerminateJobObject(Run->Job, 130);
+}
+
+std::string FinishObserverFor(const std::string& Program, std::string* Why) {
+  (void)Program;
+  // A thread's exit time is kept only to the system clock's tick (about
+  // 16 ms, longer than many measurements), and a debugger would stop the
+  // whole run at each thread's end: neither observes without disturbing.
+  *Why = "finish times are observed on Linux only: Windows tells a thread's end only to its "
+         "clock tick, or to a debugger that stops the run";
+  return "";
 }

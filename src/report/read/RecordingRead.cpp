@@ -5,6 +5,7 @@
 #include "report/files/Files.h"
 #include "report/read/ReportText.h"
 #include "report/recording/CpuFile.h"
+#include "report/recording/FinishFile.h"
 #include "report/recording/Layout.h"
 
 #include "common/Schedule.h"
@@ -219,6 +220,35 @@ bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Samp
   return true;
 }
 
+// run-N.finish beside the run's report, when record made one: refused by name
+// when it is not what record writes or does not fit the report.
+bool ReadFinish(const std::string& ReportPath, const std::string& ReportBytes, Sample* Result) {
+  const std::string Path = FinishFileOf(ReportPath);
+  const FileRead File = ReadRegularFile(Path, SideFileLimit);
+  FinishTimes Times;
+  std::vector<Fairness> Cells;
+  std::string Why;
+  if (File.Status == ReadStatus::Missing) {
+    Result->Finish.emplace_back();
+    Result->FinishMissing.emplace_back();
+    return true;
+  }
+  if (File.Status != ReadStatus::Ok || !ParseFinishFile(File.Bytes, &Times, &Why) ||
+      (Times.Missing.empty() &&
+       !CellFairness(ReportBytes, Times, ScheduleRows * MaxThreads, MaxThreads, &Cells, &Why))) {
+    Complain(Path, File.Status == ReadStatus::TooLarge
+                       ? "larger than " + std::to_string(SideFileLimit / 1024) +
+                             " KiB, so not a file record wrote"
+                   : File.Status != ReadStatus::Ok
+                       ? File.Problem
+                       : "not a finish-time file record wrote for this run: " + Why);
+    return false;
+  }
+  Result->Finish.push_back(Cells);
+  Result->FinishMissing.push_back(Printable(Times.Missing));
+  return true;
+}
+
 } // namespace
 
 bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
@@ -267,7 +297,8 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
       return false;
     }
     Report Parsed;
-    if (!ReadReportText(File.Bytes, Path, &Parsed) || !ReadCpu(Path, File.Bytes, Result))
+    if (!ReadReportText(File.Bytes, Path, &Parsed) || !ReadCpu(Path, File.Bytes, Result) ||
+        !ReadFinish(Path, File.Bytes, Result))
       return false;
     Result->Runs.push_back(Parsed);
     Result->RunNames.push_back(Printable(Run.second));

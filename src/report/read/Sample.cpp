@@ -21,6 +21,8 @@ void AddNamedRun(const Report& Parsed, const std::string& Path, const std::strin
   Result->Runs.push_back(Parsed);
   Result->Cpu.emplace_back();
   Result->CpuMissing.emplace_back();
+  Result->Finish.emplace_back();
+  Result->FinishMissing.emplace_back();
   Result->RunNames.push_back(Printable(Name));
   Result->RunPaths.push_back(Path);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "report/read/ReportFile.h"
+#include "report/recording/FinishFile.h"
 
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ struct Sample {
   // holds why a run's were not taken, or nothing.
   std::vector<std::vector<double>> Cpu;
   std::vector<std::string> CpuMissing;
+  // Per run, how fairly each cell's workers shared the lock, from the finish
+  // times record observed, by cell; empty for a run recorded without them.
+  // FinishMissing holds why a run's were not observed, or nothing.
+  std::vector<std::vector<Fairness>> Finish;
+  std::vector<std::string> FinishMissing;
   // From a recording's machine.txt ("key: value" lines), in file order.
   std::vector<std::pair<std::string, std::string>> Machine;
   // From a recording's runs.txt: one line per run on how it ended and how

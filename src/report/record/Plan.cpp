@@ -10,9 +10,11 @@
 #include <cstdio>
 
 const char* const RecordHelp =
-    "usage: lockbench-report record [--wait-quiet SECONDS] -n N -o DIR [--lockbench PATH]...\n"
+    "usage: lockbench-report record [--wait-quiet SECONDS] [--finish-times] -n N -o DIR\n"
+    "              [--lockbench PATH]...\n"
     "       lockbench-report record --until-decided [--max-runs N] [--max-time MINUTES]\n"
-    "              [--fail-above PCT] [--profile DIR] -o DIR --lockbench PATH --lockbench PATH...\n"
+    "              [--fail-above PCT] [--profile DIR] [--finish-times] -o DIR\n"
+    "              --lockbench PATH --lockbench PATH...\n"
     "Runs lockbench N times and keeps in DIR (created, or an empty directory):\n"
     "  run-1.txt ... run-N.txt  each report as lockbench wrote it, line by line as it ran\n"
     "  machine.txt              the machine, the limits on the run's processors, the\n"
@@ -22,6 +24,12 @@ const char* const RecordHelp =
     "                           a look before it (a second, shorter before runs under a\n"
     "                           second) and while it ran, and the steal time;\n"
     "                           above 5 % the run is marked disturbed, and record says so\n"
+    "  run-N.cpu                the run's processor time as each line of its report arrived\n"
+    "  run-N.finish             with --finish-times: when each worker of each measurement\n"
+    "                           ended, from the gate opening, observed from outside the\n"
+    "                           run (Linux: a library record preloads into it; the report\n"
+    "                           and the timed loop are unchanged); elsewhere, or where the\n"
+    "                           program cannot load it, the file says missing and why\n"
     "With --lockbench given twice or more, the programs run in turns, N runs each, in a\n"
     "fresh random order each round; each keeps its runs in its own folder of DIR\n"
     "(1-NAME, 2-NAME, ...), with one machine.txt and runs.txt (in the order run) for all:\n"
@@ -81,6 +89,8 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
       Made->Count = std::stol(Text);
     } else if (Argument == "-o" && HasValue) {
       Made->Directory = Arguments[++Index];
+    } else if (Argument == "--finish-times") {
+      Made->FinishTimes = true;
     } else if (Argument == "--until-decided") {
       Made->UntilDecided = true;
     } else if (Argument == "--max-runs" && HasValue) {
@@ -148,9 +158,14 @@ int CompletePlan(Plan* Made, long MaxRuns) {
     return UsageError("at most 99 programs");
   if (Made->UntilDecided && Made->Programs.size() < 2)
     return UsageError("--until-decided compares programs: name two or more with --lockbench");
-  for (std::size_t Index = 0; Index < Made->Programs.size(); ++Index)
+  for (std::size_t Index = 0; Index < Made->Programs.size(); ++Index) {
     Made->Folders.push_back(
         Made->Programs.size() == 1 ? "" : ProgramFolderName(Index, Made->Programs[Index]));
+    std::string Why;
+    Made->Observers.push_back(Made->FinishTimes ? FinishObserverFor(Made->Programs[Index], &Why)
+                                                : std::string());
+    Made->WithoutObserver.push_back(Why);
+  }
   return -1;
 }
 } // namespace

@@ -22,6 +22,10 @@ struct Plan {
   std::string Directory;
   std::vector<std::string> Programs;
   std::vector<std::string> Folders; // per program, "" when there is one
+  // Each worker's finish time observed and kept beside each run; per
+  // program, the observer to load, or empty with why there is none.
+  bool FinishTimes = false;
+  std::vector<std::string> Observers, WithoutObserver;
 };
 
 // Returns -1 when the arguments make a plan, else the exit status.

@@ -12,12 +12,14 @@
 #include "report/machine/ProgramIdentity.h"
 #include "report/process/LockbenchRun.h"
 #include "report/process/ReportProcess.h"
+#include "report/record/ObservedFinishes.h"
 #include "report/record/Plan.h"
 #include "report/record/RecordingFiles.h"
 #include "report/record/RunOutcome.h"
 #include "report/record/RunWatch.h"
 #include "report/record/UntilDecided.h"
 #include "report/recording/CpuFile.h"
+#include "report/recording/FinishFile.h"
 #include "report/recording/Layout.h"
 #include "report/views/Tables.h"
 
@@ -96,6 +98,31 @@ bool KeepCpu(HeldDirectory* Folder, const RunPlace& Place, const CpuWatch& Cpu) 
   return true;
 }
 
+// run-N.finish beside the report, when asked for: each worker's end, or why
+// there are none.
+bool KeepFinish(HeldDirectory* Folder, const RunPlace& Place, const std::string& Observer,
+                const std::string& WithoutObserver, const RunEnd& End, const RunOutcome& Outcome) {
+  FinishTimes Times;
+  if (Observer.empty())
+    Times.Missing = WithoutObserver;
+  else if (!End.ObservedMissing.empty())
+    Times.Missing = End.ObservedMissing;
+  else if (!Outcome.Good)
+    Times.Missing = "the run is left out";
+  else
+    Times = MatchFinishes(End.Observed, Outcome.Bytes);
+  Times.Missing = Printable(Times.Missing);
+  const std::string Name = FinishFileOf(Place.File);
+  std::string Problem;
+  NewFile* File = CreateNewFileIn(Folder, Name, &Problem);
+  if (File == nullptr || !WriteNewFile(File, FormatFinishFile(Times), &Problem) ||
+      !CloseNewFile(File, &Problem)) {
+    Say("cannot write " + Printable(FinishFileOf(Place.Path)) + ": " + Problem);
+    return false;
+  }
+  return true;
+}
+
 // What record says when a run has ended: Continue, or the exit status.
 int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcome& Outcome,
                   const RunShare& During) {
@@ -121,11 +148,12 @@ int SayHowItEnded(const Recording& Being, const RunPlace& Place, const RunOutcom
 
 // Starts Place's run, its report in a new file in Folder (*Output); null,
 // said, when it cannot be started, and then no file is left.
-LockbenchRun* StartRun(HeldDirectory* Folder, const RunPlace& Place, NewFile** Output) {
+LockbenchRun* StartRun(HeldDirectory* Folder, const RunPlace& Place, const std::string& Observer,
+                       NewFile** Output) {
   std::string Reason;
   *Output = CreateNewFileIn(Folder, Place.File, &Reason);
   LockbenchRun* Child =
-      *Output == nullptr ? nullptr : StartLockbench(Place.Program, *Output, &Reason);
+      *Output == nullptr ? nullptr : StartLockbench(Place.Program, *Output, Observer, &Reason);
   if (Child != nullptr)
     return Child;
   // The file, if made, is this process's own, made a moment ago: no run, no file.
@@ -171,7 +199,7 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
     return Failure;
   HeldDirectory* Folder = Being->Folders[Program];
   NewFile* Output = nullptr;
-  LockbenchRun* Child = StartRun(Folder, Place, &Output);
+  LockbenchRun* Child = StartRun(Folder, Place, Being->Made.Observers[Program], &Output);
   if (Child == nullptr)
     return Failure;
   RunEnd End;
@@ -183,6 +211,9 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
     return Failure;
   }
   if (!Watched || !FoldersInPlace(*Being, Program) || !KeepCpu(Folder, Place, Cpu))
+    return Failure;
+  if (Being->Made.FinishTimes && !KeepFinish(Folder, Place, Being->Made.Observers[Program],
+                                             Being->Made.WithoutObserver[Program], End, Outcome))
     return Failure;
   const double Elapsed = SecondsSince(Start);
   const MachineTime After = ReadMachineTime();

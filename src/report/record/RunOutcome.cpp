@@ -41,8 +41,10 @@ RunOutcome JudgeRun(const RunEnd& End, NewFile* Output, bool TooLong) {
   if (Outcome.Interrupted)
     Outcome.Ended = "interrupted (" + Outcome.Ended + ")";
   const FileRead File = ReadNewFile(Output, 0, ReportSizeLimit);
-  if (File.Status == ReadStatus::Ok)
+  if (File.Status == ReadStatus::Ok) {
     Outcome.Digest = Sha256Hex(File.Bytes);
+    Outcome.Bytes = File.Bytes;
+  }
   Outcome.Report = Printable(ReportState(File));
   // The note's fields are split at ';'.
   std::replace(Outcome.Report.begin(), Outcome.Report.end(), ';', ',');

@@ -16,6 +16,7 @@ struct RunOutcome {
   std::string Ended;  // "exit status 1", "ended by signal 9"
   std::string Report; // "complete report", "not a report (...)"
   std::string Digest; // the report's SHA-256, when it could be read
+  std::string Bytes;  // the report as judged
 };
 
 RunOutcome JudgeRun(const RunEnd& End, NewFile* Output, bool TooLong);

@@ -39,6 +39,10 @@ std::string CpuFileOf(const std::string& RunPath) {
   return RunPath.substr(0, RunPath.size() - 4) + ".cpu";
 }
 
+std::string FinishFileOf(const std::string& RunPath) {
+  return RunPath.substr(0, RunPath.size() - 4) + ".finish";
+}
+
 std::string ProgramFolderName(std::size_t Index, const std::string& Program) {
   std::string Name = std::filesystem::path(Program).filename().string();
   for (char& Letter : Name)

@@ -5,6 +5,7 @@
 //                          the machine was, the report's SHA-256
 //   DIR/run-N.txt          each run's report, byte for byte lockbench's
 //   DIR/run-N.cpu          its processor time as each line arrived
+//   DIR/run-N.finish       each worker's end, when record was asked for them
 //
 // or, for several programs taking turns, each program's run files in a folder
 // of its own, 1-NAME, 2-NAME, ..., under one machine.txt and runs.txt.
@@ -30,6 +31,9 @@ bool LooksLikeARun(const std::string& FileName);
 
 // The processor-time file beside the run file RunPath (run-N.txt).
 std::string CpuFileOf(const std::string& RunPath);
+
+// The finish-time file beside the run file RunPath.
+std::string FinishFileOf(const std::string& RunPath);
 
 // The folder of the Index-th program (from 0) at Program: "1-NAME", its
 // file name with anything but letters, digits, '-', '_' and '.' as '_'.

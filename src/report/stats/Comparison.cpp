@@ -126,6 +126,12 @@ const char* VerdictText(Verdict Said) {
   return "-";
 }
 
+const char* VerdictText(Verdict Said, Quantity Of) {
+  if (Of != Quantity::FullContention && Of != Quantity::Jain)
+    return VerdictText(Said);
+  return Said == Verdict::Slower ? "higher" : Said == Verdict::Faster ? "lower" : VerdictText(Said);
+}
+
 std::vector<RunLogs> SampleLogs(const Sample& Runs) {
   std::vector<RunLogs> Result;
   for (const Report& Run : Runs.Runs) {
@@ -159,7 +165,43 @@ bool HasCpu(const Sample& Runs) {
   return !Runs.Runs.empty();
 }
 
+std::vector<RunLogs> SampleFairnessLogs(const Sample& Runs, Quantity Of) {
+  std::vector<RunLogs> Result;
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
+    RunLogs Logs(ScheduleCells, std::nan(""));
+    if (Run < Runs.Finish.size())
+      for (std::size_t Cell = 0; Cell < Runs.Finish[Run].size() && Cell < ScheduleCells; ++Cell) {
+        const Fairness& Seen = Runs.Finish[Run][Cell];
+        const double Value = Of == Quantity::Jain ? Seen.Jain : Seen.FullContention;
+        if (Value > 0)
+          Logs[Cell] = std::log(Value);
+      }
+    Result.push_back(std::move(Logs));
+  }
+  return Result;
+}
+
+bool HasFinish(const Sample& Runs) {
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
+    if (Run >= Runs.Finish.size() || Runs.Finish[Run].empty())
+      return false;
+  return !Runs.Runs.empty();
+}
+
 namespace {
+
+std::vector<RunLogs> LogsOf(const Sample& Runs, Quantity Of) {
+  switch (Of) {
+  case Quantity::Elapsed:
+    return SampleLogs(Runs);
+  case Quantity::Cpu:
+    return SampleCpuLogs(Runs);
+  case Quantity::FullContention:
+  case Quantity::Jain:
+    break;
+  }
+  return SampleFairnessLogs(Runs, Of);
+}
 
 // The questions asked of the runs: the overall ratio; each worker count and
 // row that holds a cell, together; each cell, together. Where each answer
@@ -249,14 +291,24 @@ std::vector<const RunLogs*> SelectRuns(const Sample& A, const Sample& B,
 
 Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) {
   Comparison Result;
+  Result.Of = How.Of;
   Result.OverallLevel = How.OverallLevel;
-  if (How.Profile != nullptr && !How.Cpu)
+  const bool Elapsed = How.Of == Quantity::Elapsed;
+  if (How.Profile != nullptr && Elapsed)
     Result.Profile = How.Profile->Name.empty() ? "a noise profile" : How.Profile->Name;
-  if (!How.Cpu && HasCpu(A) && HasCpu(B))
-    Result.Cpu = std::make_shared<const Comparison>(
-        CompareSamples(A, B, {How.OverallLevel, nullptr, true, How.DetailIntervals}));
-  const std::vector<RunLogs> LogsA = How.Cpu ? SampleCpuLogs(A) : SampleLogs(A),
-                             LogsB = How.Cpu ? SampleCpuLogs(B) : SampleLogs(B);
+  // The other figures beside elapsed time, each judged alike with its own
+  // levels, and none with a profile of elapsed time.
+  const auto Beside = [&](Quantity Of) {
+    return std::make_shared<const Comparison>(
+        CompareSamples(A, B, {How.OverallLevel, nullptr, Of, How.DetailIntervals}));
+  };
+  if (Elapsed && HasCpu(A) && HasCpu(B))
+    Result.Cpu = Beside(Quantity::Cpu);
+  if (Elapsed && HasFinish(A) && HasFinish(B)) {
+    Result.FullContention = Beside(Quantity::FullContention);
+    Result.Jain = Beside(Quantity::Jain);
+  }
+  const std::vector<RunLogs> LogsA = LogsOf(A, How.Of), LogsB = LogsOf(B, How.Of);
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
     Result.MeanA.push_back(CellGeometricMean(LogsA, Cell));
     Result.MeanB.push_back(CellGeometricMean(LogsB, Cell));
@@ -267,7 +319,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   const std::vector<const RunLogs*> Runs = SelectRuns(A, B, LogsA, LogsB, &Result);
   Result.Possible = CanReach(Result.RunsA, Result.RunsB, How.OverallLevel);
   // A profile is of elapsed time: processor time weighs its cells by its own runs.
-  const NoiseProfile* Profile = How.Cpu ? nullptr : How.Profile;
+  const NoiseProfile* Profile = Elapsed ? How.Profile : nullptr;
   // Every cell has the same say unless a noise profile is named: a ratio
   // that means the same on every machine, and one a real difference cannot
   // weigh down by making its own cells look unsteady.

@@ -35,6 +35,13 @@ constexpr double DetailLevel = PooledLevel; // before an overall verdict
 enum class Verdict { Faster, Slower, NoClearDifference, NotJudged };
 const char* VerdictText(Verdict Said);
 
+// What a comparison judges of the runs.
+enum class Quantity { Elapsed, Cpu, FullContention, Jain };
+
+// A verdict in the words of what was judged: "slower" or "faster" of a
+// time, "higher" or "lower" of a finish-time figure (B's over A's).
+const char* VerdictText(Verdict Said, Quantity Of);
+
 struct Judgement {
   bool Tested = false; // some cell of it is held by every run compared
   double Estimate = 0; // log(B/A): the mean of its cells' (weighted by a profile, if named)
@@ -58,6 +65,7 @@ struct Look {
 };
 
 struct Comparison {
+  Quantity Of = Quantity::Elapsed;
   Judgement Overall;
   std::vector<Judgement> Rows;    // by row
   std::vector<Judgement> Workers; // by worker count less one
@@ -80,6 +88,10 @@ struct Comparison {
   // The same runs' processor time per cell, judged alike, where record took
   // it for every run compared; MeanA and MeanB hold its milliseconds.
   std::shared_ptr<const Comparison> Cpu;
+  // The workers' finish times, where record observed them for every run
+  // compared: full contention and Jain's index per cell, judged alike;
+  // MeanA and MeanB hold their figures.
+  std::shared_ptr<const Comparison> FullContention, Jain;
   bool Whole = false; // every run compared is a whole run
   // Runs read but not compared, as "A: run-2.txt: why".
   std::vector<std::string> LeftOut;
@@ -98,6 +110,12 @@ std::vector<RunLogs> SampleCpuLogs(const Sample& Runs);
 // Whether record took the processor time of every run of Runs.
 bool HasCpu(const Sample& Runs);
 
+// Each run's full contention or Jain's index per cell, as logs, where record
+// observed the finish times.
+std::vector<RunLogs> SampleFairnessLogs(const Sample& Runs, Quantity Of);
+// Whether record observed the finish times of every run of Runs.
+bool HasFinish(const Sample& Runs);
+
 // A machine's noise per cell, from a recording of one build there: the
 // variance of each cell's log milliseconds over its runs (NaN where it lacks
 // the cell). Weights taken from it are fixed before the runs compared are
@@ -115,7 +133,7 @@ struct NoiseProfile {
 struct Judging {
   double OverallLevel = ::OverallLevel;
   const NoiseProfile* Profile = nullptr;
-  bool Cpu = false; // processor time instead of elapsed
+  Quantity Of = Quantity::Elapsed;
   // The worker counts', rows' and cells' intervals, which only a comparison
   // shown needs: a look that only asks whether it decides goes without.
   bool DetailIntervals = true;

@@ -25,6 +25,8 @@ Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
   Kept.RunPaths.clear();
   Kept.Cpu.clear();
   Kept.CpuMissing.clear();
+  Kept.Finish.clear();
+  Kept.FinishMissing.clear();
   for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run) {
     if (NumberOf(Side.RunNames[Run]) > Rounds) {
       After->push_back(std::string(Label) + ": " + Side.RunNames[Run] +
@@ -37,6 +39,10 @@ Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
     if (Run < Side.Cpu.size()) {
       Kept.Cpu.push_back(Side.Cpu[Run]);
       Kept.CpuMissing.push_back(Side.CpuMissing[Run]);
+    }
+    if (Run < Side.Finish.size()) {
+      Kept.Finish.push_back(Side.Finish[Run]);
+      Kept.FinishMissing.push_back(Side.FinishMissing[Run]);
     }
   }
   return Kept;
@@ -109,11 +115,11 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
     // shown is judged again whole.
     Comparison Look =
         CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                       {Levels[Round], Profile, false, false});
+                       {Levels[Round], Profile, Quantity::Elapsed, false});
     if (Decides(Look, Rule) || Round == Held) {
       After.clear();
       Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                            {Levels[Round], Profile, false, DetailIntervals});
+                            {Levels[Round], Profile, Quantity::Elapsed, DetailIntervals});
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
       Look.Stopping = ::Look{Round, Rule.MaxRounds, FirstLook(Levels), Decides(Look, Rule)};
       return Look;
@@ -122,7 +128,7 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
   std::vector<std::string> After;
   Comparison Last =
       CompareSamples(FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
-                     {Shown, Profile, false, DetailIntervals});
+                     {Shown, Profile, Quantity::Elapsed, DetailIntervals});
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
   Last.Stopping = ::Look{Held, Rule.MaxRounds, FirstLook(Levels), false};
   return Last;

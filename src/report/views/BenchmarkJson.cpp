@@ -198,12 +198,17 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
       const std::vector<double> Values = CellValues(Runs, Row, NumThread);
       if (Values.empty())
         continue;
-      // The processor time of the runs that hold the cell, in their order.
+      // The processor time and fairness of the runs that hold the cell, in
+      // their order.
       std::vector<std::optional<double>> CellCpu;
-      for (std::size_t Run = 0; Run < Runs.Runs.size() && Cpu; ++Run) {
+      std::vector<std::optional<Fairness>> CellFair;
+      for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
         const std::vector<ReportRow>& Held = Runs.Runs[Run].Rows;
-        if (Row < Held.size() && static_cast<std::size_t>(NumThread) <= Held[Row].Elapsed.size())
+        if (Row >= Held.size() || static_cast<std::size_t>(NumThread) > Held[Row].Elapsed.size())
+          continue;
+        if (Cpu)
           CellCpu.push_back(CellCpuMilliseconds(Runs, Run, Row, NumThread));
+        CellFair.push_back(CellFairnessOf(Runs, Run, Row, NumThread));
       }
       std::vector<double> EveryCpu;
       for (const std::optional<double>& Used : CellCpu)
@@ -215,7 +220,14 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
         Cell["repetition_index"] = Repetition;
         SetTime(&Cell, 1, Values[Repetition],
                 Repetition < CellCpu.size() ? CellCpu[Repetition] : std::nullopt);
-        Benchmarks.push_back(Cell);
+        // User counters, as Google Benchmark writes them, where record
+        // observed the workers' finish times.
+        Json Entry = Cell;
+        if (Repetition < CellFair.size() && CellFair[Repetition]) {
+          Entry["full_contention"] = CellFair[Repetition]->FullContention;
+          Entry["fairness_jain"] = CellFair[Repetition]->Jain;
+        }
+        Benchmarks.push_back(Entry);
       }
       if (Values.size() > 1)
         AddAggregates(&Benchmarks, Cell, Values, EveryCpu);

@@ -122,9 +122,19 @@ std::string OverallLine(const Drawn& Table) {
               (Used->Bounds ? " " + BoundsText(*Used) + ", " + VerdictText(Result.Cpu->Overall.Said)
                             : std::string(", not judged")) +
               "\n";
+  for (const auto& [Judged, Name] : FinishComparisons(Result))
+    if (const std::optional<Ratio> Seen = RatioOf(Judged->Overall))
+      Line += static_cast<char>(std::tolower(static_cast<unsigned char>(Name[0]))) +
+              Name.substr(1) + ", overall: " + RatioText(*Seen) +
+              (Seen->Bounds
+                   ? " " + BoundsText(*Seen) + ", " + VerdictText(Judged->Overall.Said, Judged->Of)
+                   : std::string(", not judged")) +
+              "\n";
   const std::string Stopping = StoppingNote(Result);
   const std::string Unused = CpuNotCompared(Table.A, Table.B);
+  const std::string Unobserved = FinishNotCompared(Table.A, Table.B);
   return Line + (Unused.empty() ? "" : Wrapped(Unused + ".", 84)) +
+         (Unobserved.empty() ? "" : Wrapped(Unobserved + ".", 84)) +
          (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
          (Drift.empty() ? "" : "Note: " + Drift + ".\n");
 }

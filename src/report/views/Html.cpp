@@ -126,9 +126,9 @@ std::string VerdictClass(Verdict Said) {
                                    : "";
 }
 
-std::string VerdictWord(Verdict Said) {
-  return Said == Verdict::Slower              ? " slower"
-         : Said == Verdict::Faster            ? " faster"
+std::string VerdictWord(Verdict Said, Quantity Of) {
+  return Said == Verdict::Slower || Said == Verdict::Faster
+             ? std::string(" ") + VerdictText(Said, Of)
          : Said == Verdict::NoClearDifference ? " ?"
                                               : "";
 }
@@ -168,10 +168,10 @@ std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
 namespace {
 
 // A pooled ratio's cell: with its interval, shaded like a cell's if asked.
-std::string PooledCell(const Judgement& Judged, bool Shaded) {
+std::string PooledCell(const Judgement& Judged, Quantity Of, bool Shaded) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
   return "<td" + VerdictClass(Judged.Said) + (Shaded ? Shade(Mean) : "") + ">" +
-         (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") + VerdictWord(Judged.Said) +
+         (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") + VerdictWord(Judged.Said, Of) +
          "</td>";
 }
 
@@ -187,16 +187,16 @@ std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::str
       const Verdict Said = Result.Cells[Index].Said;
       // Grey and said, not white, the colour of a ratio of 1.
       Body += Cell ? "<td" + VerdictClass(Said) + Shade(Cell) + ">" + RatioText(*Cell) +
-                         VerdictWord(Said) + "</td>"
+                         VerdictWord(Said, Result.Of) + "</td>"
                    : std::string("<td class=\"none\">no ratio</td>");
     }
-    Body += PooledCell(Result.Rows[Row], false) + "</tr>\n";
+    Body += PooledCell(Result.Rows[Row], Result.Of, false) + "</tr>\n";
   }
   // The worker counts over every row, and the overall ratio in the corner.
   Body += "<tr><td class=\"text\">all</td>";
   for (const Judgement& Workers : Result.Workers)
-    Body += PooledCell(Workers, true);
-  return Body + PooledCell(Result.Overall, false) + "</tr>\n</table>\n";
+    Body += PooledCell(Workers, Result.Of, true);
+  return Body + PooledCell(Result.Overall, Result.Of, false) + "</tr>\n</table>\n";
 }
 
 } // namespace
@@ -244,6 +244,12 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
   if (Result.Cpu)
     Body += "<h2>Processor time</h2>\n<p>" + Escaped(CpuIntroduction(Result)) + "</p>\n" +
             HeatTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)), RowHeader);
+  if (const std::string Unused = FinishNotCompared(A, B); !Unused.empty())
+    Body += "<h2>Workers' finish times</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
+  for (const auto& [Judged, Name] : FinishComparisons(Result))
+    Body += "<h2>" + Escaped(Name) + "</h2>\n<p>" + Escaped(FinishIntroduction(*Judged)) +
+            " Red: B's is higher, blue: lower.</p>\n" +
+            HeatTable(*Judged, std::max(RowCount(A), RowCount(B)), RowHeader);
   Body += "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
   return Page("lockbench: B / A", Body);
 }

@@ -65,12 +65,12 @@ std::string Title(const Sample& Runs) {
   return Escaped(Runs.Name) + " (" + Plural(Runs.Runs.size(), "run") + ")";
 }
 
-std::string VerdictMark(Verdict Said) {
+std::string VerdictMark(Verdict Said, Quantity Of) {
   switch (Said) {
   case Verdict::Faster:
-    return " ▼ **faster**";
+    return std::string(" ▼ **") + VerdictText(Said, Of) + "**";
   case Verdict::Slower:
-    return " ▲ **slower**";
+    return std::string(" ▲ **") + VerdictText(Said, Of) + "**";
   case Verdict::NoClearDifference:
     return " ?";
   default:
@@ -108,9 +108,9 @@ std::string MarkdownSummary(const Sample& Runs) {
 namespace {
 
 // A pooled ratio with its interval and verdict, or "-".
-std::string Pooled(const Judgement& Judged) {
+std::string Pooled(const Judgement& Judged, Quantity Of) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
-  return Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) + VerdictMark(Judged.Said) : "-";
+  return Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) + VerdictMark(Judged.Said, Of) : "-";
 }
 
 // One table row per BufferSize: each cell's ratio, marked with its verdict,
@@ -124,16 +124,17 @@ std::string RatioTable(const Comparison& Result, std::size_t Rows) {
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const std::size_t Index = CellIndex(Row, NumThread);
       const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
-      Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said) : "-");
+      Cells.push_back(Cell ? RatioText(*Cell) + VerdictMark(Result.Cells[Index].Said, Result.Of)
+                           : "-");
     }
-    Cells.push_back(Pooled(Result.Rows[Row]));
+    Cells.push_back(Pooled(Result.Rows[Row], Result.Of));
     Text += ::Row(Cells);
   }
   // The worker counts over every row, and the overall ratio in the corner.
   std::vector<std::string> Cells = {"all"};
   for (const Judgement& Workers : Result.Workers)
-    Cells.push_back(Pooled(Workers));
-  Cells.push_back(Pooled(Result.Overall));
+    Cells.push_back(Pooled(Workers, Result.Of));
+  Cells.push_back(Pooled(Result.Overall, Result.Of));
   return Text + ::Row(Cells);
 }
 
@@ -168,6 +169,11 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
   if (Result.Cpu)
     Text += "\n**Processor time**: " + Escaped(CpuIntroduction(Result)) + "\n\n" +
             RatioTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)));
+  if (const std::string Unused = FinishNotCompared(A, B); !Unused.empty())
+    Text += "\n**Workers' finish times**: " + Escaped(Unused) + ".\n";
+  for (const auto& [Judged, Name] : FinishComparisons(Result))
+    Text += "\n**" + Name + "**: " + Escaped(FinishIntroduction(*Judged)) + "\n\n" +
+            RatioTable(*Judged, std::max(RowCount(A), RowCount(B)));
   const std::string Wanted = RunsWanted(Result);
   const std::string Said = Conclusion(A, B, Result);
   return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" + Method(Result) + "\n" +

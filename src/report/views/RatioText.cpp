@@ -114,6 +114,16 @@ std::string Method(const Comparison& Result) {
                    "a program compared with itself gets some verdict on either at most once in "
                    "10 comparisons."
                  : "";
+  // Each figure judged has its own 5 %: said with the chance of some false
+  // verdict on any of them, which adds up.
+  const int Figures = 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+  const std::string Finish =
+      Result.FullContention
+          ? " The workers' full contention and fairness are judged the same way, each with its "
+            "own 5 %: a program compared with itself gets some verdict on any of the " +
+                std::to_string(Figures) + " figures judged at most " +
+                FormatNumber("%g", 5.0 * Figures) + " % of the time."
+          : "";
   return "Runs are the unit: every test permutes whole runs between the sides, which is exact "
          "for any number of runs. A row's, a worker count's (all) and the overall ratio is " +
          Ratios + "." + Spent + " Of the 5 % chance of any false verdict on elapsed time, the " +
@@ -130,7 +140,8 @@ std::string Method(const Comparison& Result) {
          "). So a program compared with itself gets any verdict on its elapsed time at most "
          "once in 20 comparisons, and a difference at one worker count or in one row is found "
          "there whatever the others do." +
-         Cpu + " Each interval is the ratios its test would not reject: " + IntervalLevels(Result) +
+         Cpu + Finish +
+         " Each interval is the ratios its test would not reject: " + IntervalLevels(Result) +
          "; a ratio gets a verdict exactly where its interval leaves out 1. Undecided means the "
          "runs cannot tell, not that the programs are alike.";
 }
@@ -248,26 +259,75 @@ std::string RunsLeftOut(const Comparison& Result) {
   return Text;
 }
 
-std::string CpuNotCompared(const Sample& A, const Sample& B) {
-  if (HasCpu(A) && HasCpu(B))
-    return "";
+namespace {
+
+// Where record took a figure for some runs of A and B but not all: which
+// runs lack it and why, or empty. Taken tells whether a run has it.
+template <typename Has>
+std::string NotCompared(const Sample& A, const Sample& B, const std::string& What, Has Taken,
+                        const std::vector<std::string> Sample::*Missing) {
   std::string Lacking;
-  bool Some = false;
+  bool Some = false, All = true;
   for (const auto& [Side, Label] : {std::pair<const Sample*, const char*>{&A, "A"}, {&B, "B"}})
     for (std::size_t Run = 0; Run < Side->Runs.size(); ++Run) {
-      const bool Taken = Run < Side->Cpu.size() && !Side->Cpu[Run].empty();
-      Some = Some || Taken;
-      if (!Taken)
+      const bool Held = Taken(*Side, Run);
+      Some = Some || Held;
+      All = All && Held;
+      const std::vector<std::string>& Why = Side->*Missing;
+      if (!Held)
         Lacking += std::string(Lacking.empty() ? "" : ", ") + Label + " " + Side->RunNames[Run] +
-                   (Run < Side->CpuMissing.size() && !Side->CpuMissing[Run].empty()
-                        ? " (" + Side->CpuMissing[Run] + ")"
-                        : "");
+                   (Run < Why.size() && !Why[Run].empty() ? " (" + Why[Run] + ")" : "");
     }
-  if (!Some)
+  if (!Some || All)
     return "";
-  return "processor time is not compared: it is compared only where record took it for every "
-         "run, and these runs lack it: " +
-         Lacking;
+  return What + " not compared: " + (What == "processor time is" ? "it is" : "they are") +
+         " compared only where record " +
+         (What == "processor time is" ? "took it" : "observed them") +
+         " for every run, and these runs lack " + (What == "processor time is" ? "it" : "them") +
+         ": " + Lacking;
+}
+
+} // namespace
+
+std::string CpuNotCompared(const Sample& A, const Sample& B) {
+  return NotCompared(
+      A, B, "processor time is",
+      [](const Sample& Side, std::size_t Run) {
+        return Run < Side.Cpu.size() && !Side.Cpu[Run].empty();
+      },
+      &Sample::CpuMissing);
+}
+
+std::string FinishNotCompared(const Sample& A, const Sample& B) {
+  return NotCompared(
+      A, B, "the workers' finish times are",
+      [](const Sample& Side, std::size_t Run) {
+        return Run < Side.Finish.size() && !Side.Finish[Run].empty();
+      },
+      &Sample::FinishMissing);
+}
+
+std::vector<std::pair<const Comparison*, std::string>> FinishComparisons(const Comparison& Result) {
+  std::vector<std::pair<const Comparison*, std::string>> Held;
+  if (Result.FullContention)
+    Held.emplace_back(Result.FullContention.get(), "Full contention");
+  if (Result.Jain)
+    Held.emplace_back(Result.Jain.get(), "Fairness (Jain's index)");
+  return Held;
+}
+
+std::string FinishIntroduction(const Comparison& Judged) {
+  const std::optional<Ratio> Overall = RatioOf(Judged.Overall);
+  return std::string(Judged.Of == Quantity::Jain
+                         ? "B's Jain index of the workers' rates over A's (1 when every worker "
+                           "progressed alike)"
+                         : "B's full contention over A's (the first worker's finish over the "
+                           "measurement's time: 1 when every worker contended to the end)") +
+         ", from the finish times record observed, judged the same way" +
+         (Overall ? ": overall " + RatioText(*Overall) + " " + BoundsText(*Overall) + ", " +
+                        VerdictText(Judged.Overall.Said, Judged.Of)
+                  : std::string()) +
+         ".";
 }
 
 std::string CpuIntroduction(const Comparison& Result) {

@@ -47,6 +47,13 @@ std::string CpuIntroduction(const Comparison& Result);
 // so that none of it is compared: which runs lack it and why, as one
 // sentence; empty when it was compared, or taken for none.
 std::string CpuNotCompared(const Sample& A, const Sample& B);
+// The finish-time comparisons a result holds, each with its name as a
+// heading gives it: "Full contention", "Fairness (Jain's index)".
+std::vector<std::pair<const Comparison*, std::string>> FinishComparisons(const Comparison& Result);
+// What a finish-time comparison's table shows, with its overall ratio and verdict.
+std::string FinishIntroduction(const Comparison& Judged);
+// As CpuNotCompared, for the workers' finish times.
+std::string FinishNotCompared(const Sample& A, const Sample& B);
 // Text wrapped at Width columns, each line ended.
 std::string Wrapped(const std::string& Text, std::size_t Width);
 // What the runs are too few for, with what to add; empty when enough.

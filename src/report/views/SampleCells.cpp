@@ -47,3 +47,31 @@ std::vector<BusyRow> SampleBusy(const Sample& Runs) {
     }
   return Any ? Rows : std::vector<BusyRow>();
 }
+
+std::optional<Fairness> CellFairnessOf(const Sample& Runs, std::size_t Run, std::size_t Row,
+                                       int NumThread) {
+  const std::size_t Cell = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
+  if (Run >= Runs.Finish.size() || Cell >= Runs.Finish[Run].size() ||
+      !(Runs.Finish[Run][Cell].Jain > 0))
+    return std::nullopt;
+  return Runs.Finish[Run][Cell];
+}
+
+std::vector<FairnessRow> SampleFairness(const Sample& Runs) {
+  std::vector<FairnessRow> Rows(RowCount(Runs));
+  bool Any = false;
+  for (std::size_t Row = 0; Row < Rows.size(); ++Row)
+    for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+      std::vector<double> Contention, Jain;
+      for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
+        if (const std::optional<Fairness> Seen = CellFairnessOf(Runs, Run, Row, NumThread)) {
+          Contention.push_back(Seen->FullContention);
+          Jain.push_back(Seen->Jain);
+        }
+      const auto Place = static_cast<std::size_t>(NumThread - 1);
+      Rows[Row].FullContention[Place] = Median(Contention);
+      Rows[Row].Jain[Place] = Median(Jain);
+      Any = Any || !Jain.empty();
+    }
+  return Any ? Rows : std::vector<FairnessRow>();
+}

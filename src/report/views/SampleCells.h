@@ -35,3 +35,16 @@ std::vector<BusyRow> SampleBusy(const Sample& Runs);
 // Run, where record took them.
 std::optional<double> CellCpuMilliseconds(const Sample& Runs, std::size_t Run, std::size_t Row,
                                           int NumThread);
+
+// How fairly the lock was shared per cell, from the workers' finish times
+// record observed: the first worker's end over the measurement's time, and
+// Jain's index of the workers' rates, each the median over the runs that
+// have it. Empty when no run has any.
+struct FairnessRow {
+  std::array<std::optional<double>, MaxThreads> FullContention, Jain;
+};
+std::vector<FairnessRow> SampleFairness(const Sample& Runs);
+
+// One cell's fairness in Run, where record observed it.
+std::optional<Fairness> CellFairnessOf(const Sample& Runs, std::size_t Run, std::size_t Row,
+                                       int NumThread);

@@ -31,20 +31,28 @@ std::string FormatCsv(const Sample& Runs) {
   // Processor time is a column only where record took it, so that the CSV
   // of a report or an older recording stays as scripts know it.
   const bool Cpu = !SampleBusy(Runs).empty();
+  const bool Fair = !SampleFairness(Runs).empty();
   std::string Text = std::string(Named ? "run," : "") +
-                     "buffer_size,pass_count,threads,elapsed_ms" + (Cpu ? ",cpu_ms" : "") + "\n";
+                     "buffer_size,pass_count,threads,elapsed_ms" + (Cpu ? ",cpu_ms" : "") +
+                     (Fair ? ",full_contention,fairness_jain" : "") + "\n";
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
     for (std::size_t Place = 0; Place < Runs.Runs[Index].Rows.size(); ++Place) {
       const ReportRow& Row = Runs.Runs[Index].Rows[Place];
       for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell) {
         const std::optional<double> Used =
             CellCpuMilliseconds(Runs, Index, Place, static_cast<int>(Cell + 1));
+        const std::optional<Fairness> Shared =
+            CellFairnessOf(Runs, Index, Place, static_cast<int>(Cell + 1));
         Text += (Named ? CsvField(Runs.RunNames[Index]) + "," : std::string()) +
                 std::to_string(Row.BufferSize) + "," + std::to_string(Row.PassCount) + "," +
                 std::to_string(Cell + 1) + "," + std::to_string(Row.Elapsed[Cell]) +
                 (!Cpu   ? ""
                  : Used ? FormatNumber(",%.3f", *Used)
                         : ",") +
+                (!Fair    ? ""
+                 : Shared ? FormatNumber(",%.4f", Shared->FullContention) +
+                                FormatNumber(",%.4f", Shared->Jain)
+                          : ",,") +
                 "\n";
       }
     }
@@ -99,6 +107,37 @@ std::string BusyTable(const Sample& Runs, std::size_t Width) {
   return Text + Missing;
 }
 
+// The workers' finish times: how long every worker contended, and how
+// evenly they progressed. A lock that lets its holder take it again lets
+// some finish early, and the rest of the measurement has fewer contending.
+std::string FairnessTables(const Sample& Runs, std::size_t Width) {
+  const std::vector<FairnessRow> Rows = SampleFairness(Runs);
+  std::string Missing;
+  for (std::size_t Run = 0; Run < Runs.FinishMissing.size(); ++Run)
+    if (!Runs.FinishMissing[Run].empty())
+      Missing += "  " + Runs.RunNames[Run] + ": not observed: " + Runs.FinishMissing[Run] + "\n";
+  if (Rows.empty())
+    return Missing.empty() ? "" : "\nWorkers' finish times:\n" + Missing;
+  const auto Table = [&](const char* Title, auto Figures) {
+    std::string Text = std::string(Title) + PadLeft("BufferSize", 11) + ThreadHeader(Width) + "\n";
+    for (std::size_t Row = 0; Row < Rows.size(); ++Row) {
+      Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
+      for (const std::optional<double>& Figure : Figures(Rows[Row]))
+        Text += PadLeft(Figure ? FormatNumber("%.3f", *Figure) : "-", Width);
+      Text += "\n";
+    }
+    return Text;
+  };
+  return Table("\nFull contention: the first worker's finish over the measurement's time, the "
+               "median over the runs\nrecord observed (1: every worker contended to the end; "
+               "lower: the rest ran with fewer).\n\n",
+               [](const FairnessRow& Row) { return Row.FullContention; }) +
+         Table("\nFairness: Jain's index of the workers' rates, the median over the runs (1: all "
+               "progressed alike;\n1/N: one did all the work while the others waited).\n\n",
+               [](const FairnessRow& Row) { return Row.Jain; }) +
+         Missing;
+}
+
 } // namespace
 
 std::string FormatSummary(const Sample& Runs) {
@@ -146,10 +185,10 @@ std::string FormatSummary(const Sample& Runs) {
            (Runs.Runs[0].Complete ? ""
                                   : "\n" + Runs.Runs[0].Stopped +
                                         "; - marks a measurement the report does not hold\n") +
-           BusyTable(Runs, Width);
+           BusyTable(Runs, Width) + FairnessTables(Runs, Width);
   Text += Spreads;
   if (Untrusted > 0)
     Text += "\n" + Plural(static_cast<std::size_t>(Untrusted), "cell") +
             " spread above the limit: record more runs, on a quieter machine.\n";
-  return Text + BusyTable(Runs, Width);
+  return Text + BusyTable(Runs, Width) + FairnessTables(Runs, Width);
 }

@@ -1,0 +1,179 @@
+// The finish-time observer: a library record preloads into a lockbench run
+// (Linux). It stands outside the timed loop: a thread's routine is wrapped,
+// so its end is noted after the worker's last pass, and the driver's clock
+// readings are noted after the clock was read. Noting is a store to memory;
+// everything is written once, when the program exits, after its report.
+// Depends on the C library alone, so that nothing else is loaded into the run.
+#include "report/observer/FinishObserver.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+using ClockFunction = int (*)(clockid_t, struct timespec*);
+using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+// lockbench's schedule has 72 measurements, 144 readings and 324 workers;
+// room for far more, and a note when even that is passed.
+constexpr unsigned MaxReadings = 4096;
+constexpr unsigned MaxEnds = 16384;
+
+struct End {
+  uint32_t After; // driver readings before the thread was started
+  uint64_t At;
+};
+
+int Output = -1; // the descriptor record handed over; -1: not observing
+uint64_t Readings[MaxReadings];
+End Ends[MaxEnds];
+unsigned ReadingCount = 0, EndCount = 0;
+bool Overflowed = false;
+thread_local bool StartedHere = false;
+
+// Found at load, or at the first call if that comes first; two threads
+// finding them at once find the same.
+ClockFunction FoundClock = nullptr;
+CreateFunction FoundCreate = nullptr;
+
+ClockFunction RealClock() {
+  if (FoundClock == nullptr)
+    FoundClock = reinterpret_cast<ClockFunction>(dlsym(RTLD_NEXT, "clock_gettime"));
+  return FoundClock;
+}
+
+CreateFunction RealCreate() {
+  if (FoundCreate == nullptr)
+    FoundCreate = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+  return FoundCreate;
+}
+
+uint64_t Nanoseconds(const struct timespec& Time) {
+  return static_cast<uint64_t>(Time.tv_sec) * 1000000000u + static_cast<uint64_t>(Time.tv_nsec);
+}
+
+struct Start {
+  void* (*Routine)(void*);
+  void* Argument;
+  uint32_t After;
+};
+
+void* Observed(void* Given) {
+  const Start Begun = *static_cast<Start*>(Given);
+  free(Given);
+  StartedHere = true;
+  void* const Result = Begun.Routine(Begun.Argument);
+  struct timespec Now;
+  if (RealClock()(CLOCK_MONOTONIC, &Now) == 0) {
+    const unsigned Slot = __atomic_fetch_add(&EndCount, 1, __ATOMIC_RELAXED);
+    if (Slot < MaxEnds)
+      Ends[Slot] = End{Begun.After, Nanoseconds(Now)};
+    else
+      __atomic_store_n(&Overflowed, true, __ATOMIC_RELAXED);
+  }
+  return Result;
+}
+
+void WriteAll(const char* Text, size_t Length) {
+  while (Length > 0) {
+    const ssize_t Written = write(Output, Text, Length);
+    if (Written <= 0)
+      return; // record finds the block unfinished and says so
+    Text += Written;
+    Length -= static_cast<size_t>(Written);
+  }
+}
+
+// Lines gathered into one buffer and written in few calls.
+struct Buffer {
+  char Text[65536];
+  size_t Used = 0;
+};
+
+void Put(Buffer* Lines, const char* Format, unsigned long long First, unsigned long long Second) {
+  if (Lines->Used > sizeof Lines->Text - 64) {
+    WriteAll(Lines->Text, Lines->Used);
+    Lines->Used = 0;
+  }
+  const int Length =
+      snprintf(Lines->Text + Lines->Used, sizeof Lines->Text - Lines->Used, Format, First, Second);
+  if (Length > 0)
+    Lines->Used += static_cast<size_t>(Length);
+}
+
+__attribute__((constructor)) void BeginObserving() {
+  const char* const Named = getenv(LOCKBENCH_FINISH_OBSERVER_VARIABLE);
+  if (Named == nullptr)
+    return;
+  char* Rest = nullptr;
+  const long Descriptor = strtol(Named, &Rest, 10);
+  // Not passed on: a process this one starts is not the run.
+  unsetenv(LOCKBENCH_FINISH_OBSERVER_VARIABLE);
+  if (Rest == Named || *Rest != '\0' || Descriptor < 3 || Descriptor > 1 << 20)
+    return;
+  const int Flags = fcntl(static_cast<int>(Descriptor), F_GETFD);
+  if (Flags < 0 || fcntl(static_cast<int>(Descriptor), F_SETFD, Flags | FD_CLOEXEC) != 0)
+    return;
+  Output = static_cast<int>(Descriptor);
+  RealClock();
+  RealCreate();
+}
+
+__attribute__((destructor)) void EndObserving() {
+  if (Output < 0)
+    return;
+  static Buffer Lines;
+  Put(&Lines, LOCKBENCH_FINISH_OBSERVER_HEADER "\n", 0, 0);
+  const unsigned Kept = ReadingCount < MaxReadings ? ReadingCount : MaxReadings;
+  for (unsigned Index = 0; Index < Kept; ++Index)
+    Put(&Lines, "clock %llu\n", Readings[Index], 0);
+  const unsigned Count = EndCount < MaxEnds ? EndCount : MaxEnds;
+  for (unsigned Index = 0; Index < Count; ++Index)
+    Put(&Lines, "end %llu %llu\n", Ends[Index].After, Ends[Index].At);
+  Put(&Lines, __atomic_load_n(&Overflowed, __ATOMIC_RELAXED) ? "overflow\n" : "done\n", 0, 0);
+  WriteAll(Lines.Text, Lines.Used);
+  close(Output);
+  Output = -1;
+}
+
+} // namespace
+
+extern "C" int clock_gettime(clockid_t Clock, struct timespec* Time) noexcept {
+  const ClockFunction Real = RealClock();
+  if (Real == nullptr)
+    return -1;
+  const int Result = Real(Clock, Time);
+  if (Result == 0 && Clock == CLOCK_MONOTONIC && !StartedHere && Output >= 0) {
+    if (ReadingCount < MaxReadings)
+      Readings[ReadingCount] = Nanoseconds(*Time);
+    else
+      __atomic_store_n(&Overflowed, true, __ATOMIC_RELAXED);
+    ++ReadingCount;
+  }
+  return Result;
+}
+
+extern "C" int pthread_create(pthread_t* Thread, const pthread_attr_t* Attributes,
+                              void* (*Routine)(void*), void* Argument) noexcept {
+  const CreateFunction Real = RealCreate();
+  if (Real == nullptr)
+    return EAGAIN;
+  if (Output < 0)
+    return Real(Thread, Attributes, Routine, Argument);
+  Start* const Begun = static_cast<Start*>(malloc(sizeof(Start)));
+  if (Begun == nullptr)
+    return EAGAIN;
+  *Begun = Start{Routine, Argument, ReadingCount};
+  const int Result = Real(Thread, Attributes, Observed, Begun);
+  if (Result != 0)
+    free(Begun);
+  return Result;
+}

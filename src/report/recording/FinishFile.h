@@ -1,0 +1,60 @@
+// run-N.finish: when each worker of each measurement ended, as record
+// observed it from outside the run, kept beside its report. The first line is
+// "lockbench finish 1"; then either "missing: why", or "report sha256 HEX"
+// (the report they were observed with, so that they are never read as
+// another's) and a line per measurement: the number of its line in the
+// report, the nanoseconds from the gate opening to the clock stopping, and
+// each worker's end in nanoseconds from the gate opening, earliest first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern const char* const FinishFileHeader;
+
+struct FinishMeasurement {
+  unsigned long Line = 0; // in the report, from 1
+  std::uint64_t Length = 0;
+  std::vector<std::uint64_t> Finishes; // ascending, each at most Length
+};
+
+struct FinishTimes {
+  std::string ReportDigest; // SHA-256, lowercase hexadecimal
+  std::vector<FinishMeasurement> Measurements;
+  std::string Missing; // why there are none
+};
+
+std::string FormatFinishFile(const FinishTimes& Times);
+
+// False, with why, for anything FormatFinishFile would not have written.
+bool ParseFinishFile(const std::string& Bytes, FinishTimes* Times, std::string* Why);
+
+// How fairly one measurement's workers shared the lock.
+struct Fairness {
+  // The first worker's end over the measurement's time: the share of the
+  // measurement during which every worker contended (1: all to the end).
+  double FullContention = 0;
+  // Jain's index of the workers' rates, each worker's passes over the time
+  // it took: 1 when all progressed alike, 1/N when one did all the work.
+  double Jain = 0;
+};
+
+Fairness FairnessOf(const FinishMeasurement& Measurement);
+
+// The measurement lines of a report: each one's line number (from 1) and
+// thread count, in order; lines that are not measurements are skipped.
+struct MeasurementLine {
+  unsigned long Line = 0;
+  int NumThread = 0;
+  long Row = -1; // counted by the headers before it, from 0
+};
+std::vector<MeasurementLine> MeasurementLines(const std::string& ReportBytes);
+
+// Each cell's fairness (row, then thread count, as the report gives them),
+// NaN where the file has none; false, with why, when the file was made for
+// another report, or a line of it is not a measurement of the report with
+// as many workers as it lists.
+bool CellFairness(const std::string& ReportBytes, const FinishTimes& Times, std::size_t Cells,
+                  std::size_t ThreadsPerRow, std::vector<Fairness>* Result, std::string* Why);
