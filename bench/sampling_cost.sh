@@ -57,29 +57,8 @@ grep -h disturbed "$out/record.log" || true
 
 # Exact: every way of labelling the 2*PAIRS runs as two sides of PAIRS is as
 # likely when sampling changes nothing.
-echo "${a[*]} | ${b[*]}" | awk '{
-  n = 0
-  for (i = 1; i <= NF; i++) {
-    if ($i == "|") continue
-    if ($i <= 0) { print "first cell, sampled over plain: n/a (a run took 0 ms)"; exit }
-    v[n++] = log($i)
-  }
-  half = n / 2
-  for (i = 0; i < half; i++) { sa += v[i]; sb += v[i + half] }
-  observed = sb / half - sa / half
-  for (mask = 0; mask < 2 ^ n; mask++) {
-    count = 0; x = 0; y = 0
-    for (i = 0; i < n; i++) {
-      if (int(mask / 2 ^ i) % 2) { count++; y += v[i] } else x += v[i]
-    }
-    if (count != half) continue
-    splits++
-    d = y / half - x / half
-    if ((d < 0 ? -d : d) >= (observed < 0 ? -observed : observed) - 1e-12) extreme++
-  }
-  printf "first cell, sampled over plain: %.3f (geometric means); exact two-sided p = %d/%d = %.3f\n",
-    exp(observed), extreme, splits, extreme / splits
-}'
+echo "${a[*]} | ${b[*]}" |
+  awk -v label="first cell, sampled over plain" -f "$(dirname "$0")/exact_test.awk"
 args=()
 for ((pair = 1; pair <= pairs; pair++)); do
   args+=(-a "$out/plain/run-$pair.txt" -b "$out/sampled-$pair/run-1.txt")

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -201,8 +202,6 @@ TEST_F(Samples, CompareJudgesTheFinishTimes) {
       << Partly.Stdout;
 }
 
-#ifndef _WIN32
-
 // Over the cells of the rows with 16 passes or more and 4 workers or more in
 // the recording's runs 1 and 2 of Folder, the medians of the full contention
 // and of the first worker's finish over the last's.
@@ -309,11 +308,8 @@ TEST_F(FinishRecording, ObservedOrNotTheReportIsLockbenchsOwn) {
   ASSERT_EQ(Record({LOCKBENCH_TINY_PROGRAM}, true).ExitStatus, 0);
   const std::string Observed = ReadBack("rec/run-1.txt");
   // The same lines, the figures aside.
-  const auto Shape = [](std::string Text) {
-    for (char& Letter : Text)
-      if (Letter >= '0' && Letter <= '9')
-        Letter = '0';
-    return Text;
+  const auto Shape = [](const std::string& Text) {
+    return std::regex_replace(Text, std::regex("[0-9]+"), "0");
   };
   EXPECT_EQ(Shape(Observed), Shape(Plain));
   FinishTimes Times;
@@ -362,7 +358,5 @@ TEST_F(FinishRecording, AProgramThatCannotLoadTheObserverSaysWhy) {
                 "\nmissing: the program is not an ELF executable, which the observer is loaded "
                 "into\n");
 }
-
-#endif
 
 } // namespace

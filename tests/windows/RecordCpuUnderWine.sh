@@ -5,7 +5,9 @@
 # few hundredths of a second whatever it did, so record must keep the run
 # and mark its processor time missing, saying why, rather than write those
 # figures; should a Wine report them one day, the cells must follow the work
-# and not the sleep (an order and a proportion, never a timing).
+# and not the sleep (an order and a proportion, never a timing). Asked for the
+# workers' finish times, record on Windows keeps the run and says in each
+# run-N.finish why there are none.
 # Usage: RecordCpuUnderWine.sh WINE REPORT_EXE STANDIN_EXE
 set -euo pipefail
 wine=$1 report=$2 standin=$3
@@ -20,6 +22,15 @@ head -n 1 rec/run-1.cpu | tr -d '\r' | grep -qx 'lockbench cpu 1' ||
 "$wine" "$report" csv rec >cells.csv 2>csv.err || fail "csv: $(cat csv.err)"
 "$wine" "$report" summary rec >summary.txt 2>summary.err || fail "summary: $(cat summary.err)"
 header=$(tr -d '\r' <cells.csv | head -n 1)
+
+"$wine" "$report" record --wait-quiet 0 --finish-times -n 1 -o observed --lockbench "$standin" \
+  2>observed.err || fail "record --finish-times: $(cat observed.err)"
+grep -q '^run-1\.txt: good: ' observed/runs.txt || fail "the observed run was not kept"
+tr -d '\r' <observed/run-1.finish | grep -qx "missing: finish times are observed on Linux only: .*" ||
+  fail "run-1.finish does not say why: $(cat observed/run-1.finish)"
+"$wine" "$report" summary observed >observed.txt 2>&1 || fail "summary: $(cat observed.txt)"
+grep -q 'run-1.txt: not observed: finish times are observed on Linux only' observed.txt ||
+  fail "summary does not say why: $(cat observed.txt)"
 
 if grep -q '^missing: ' rec/run-1.cpu; then
   grep -q "^missing: Wine does not report another process's processor time" rec/run-1.cpu ||
