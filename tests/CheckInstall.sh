@@ -15,9 +15,7 @@ for file in bin/lockbench bin/lockbench-trial bin/lockbench-report share/man/man
 done
 [ -x "$prefix/bin/lockbench" ] || { echo "bin/lockbench is not executable"; exit 1; }
 # record finds its finish-time observer where it was installed, beside nothing of the build.
-# (A sanitized build's runtime must come first among the libraries; the observer comes before it.)
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-  "$prefix/bin/lockbench-report" record --wait-quiet 0 --finish-times -n 1 -o "$prefix/rec" \
+"$prefix/bin/lockbench-report" record --wait-quiet 0 --finish-times -n 1 -o "$prefix/rec" \
   --lockbench "$prefix/bin/lockbench-trial" 2>/dev/null
 sed -n 2p "$prefix/rec/run-1.finish" | grep -q '^report sha256 ' ||
   { echo "installed record observed no finish times: $(cat "$prefix/rec/run-1.finish")"; exit 1; }

@@ -163,7 +163,8 @@ std::string FinishFileFor(const std::string& Report, double Share) {
   FinishTimes Times;
   Times.ReportDigest = Sha256Hex(Report);
   for (const MeasurementLine& Line : MeasurementLines(Report)) {
-    FinishMeasurement Measurement{Line.Line, 1000000, {std::llround(1000000 * Share)}};
+    FinishMeasurement Measurement{
+        Line.Line, 1000000, {static_cast<std::uint64_t>(std::llround(1000000 * Share))}};
     Measurement.Finishes.resize(static_cast<std::size_t>(Line.NumThread), 1000000);
     Times.Measurements.push_back(Measurement);
   }
@@ -234,16 +235,6 @@ Medians FinishMedians(const std::string& Folder, const std::string& Directory) {
 
 class FinishRecording : public ReportTool {
 protected:
-  void SetUp() override {
-    ReportTool::SetUp();
-    // A program built with AddressSanitizer wants its runtime first among
-    // the libraries; the observer record preloads comes before it.
-    const char* const Asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           ((Asan != nullptr ? std::string(Asan) + ":" : "") + "verify_asan_link_order=0").c_str(),
-           1);
-  }
-
   ProgramResult Record(const std::vector<std::string>& Programs, bool Observed, int Runs = 1) {
     std::vector<std::string> Arguments = {
         "record", "--wait-quiet", "0", "-n", std::to_string(Runs), "-o", Directory + "/rec"};

@@ -87,6 +87,9 @@ std::vector<std::string> RunEnvironment(const std::string& Observer, int Notes) 
   const std::string Told = LOCKBENCH_FINISH_OBSERVER_VARIABLE "=";
   const bool Observing = !Observer.empty() && Notes >= 0;
   std::string Preload = Observing ? "LD_PRELOAD=" + Observer : "";
+  // A program built with AddressSanitizer refuses to start unless its
+  // runtime comes first among the libraries; the observer comes before it.
+  std::string Sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
   std::vector<std::string> Result;
   for (char** Variable = environ; *Variable != nullptr; ++Variable) {
     const std::string Text = *Variable;
@@ -96,10 +99,15 @@ std::vector<std::string> RunEnvironment(const std::string& Observer, int Notes) 
       Preload += ":" + Text.substr(11);
       continue;
     }
+    if (Observing && Text.rfind("ASAN_OPTIONS=", 0) == 0) {
+      Sanitizer = Text + ":verify_asan_link_order=0";
+      continue;
+    }
     Result.push_back(Text);
   }
   if (Observing) {
     Result.push_back(Preload);
+    Result.push_back(Sanitizer);
     Result.push_back(Told + std::to_string(Notes));
   }
   return Result;

@@ -9,8 +9,9 @@
 int ObserverNotes(std::string* Why);
 
 // This process's environment for the run: the observer preloaded and told
-// where to write when Observer is given and Notes is open, and no stray
-// instruction to it otherwise.
+// where to write when Observer is given and Notes is open (and a sanitizer's
+// runtime told not to insist on coming first), and no stray instruction to
+// it otherwise.
 std::vector<std::string> RunEnvironment(const std::string& Observer, int Notes);
 
 // The notes the run's observer wrote to Notes, or why they cannot be read.
