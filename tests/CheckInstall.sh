@@ -2,9 +2,9 @@
 # cmake --install into a scratch prefix: the programs run from there, the
 # manual pages are where man looks, and everything carries one version. The
 # man checks need man-db's man (a minimal system may have none, or a stub).
-# Usage: CheckInstall.sh CMAKE BUILD_DIR VERSION
+# Usage: CheckInstall.sh CMAKE BUILD_DIR VERSION [SANITIZER]
 set -euo pipefail
-cmake=$1 build=$2 version=$3
+cmake=$1 build=$2 version=$3 sanitizer=${4:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
@@ -14,11 +14,14 @@ for file in bin/lockbench bin/lockbench-trial bin/lockbench-report share/man/man
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 [ -x "$prefix/bin/lockbench" ] || { echo "bin/lockbench is not executable"; exit 1; }
-# record finds its finish-time observer where it was installed, beside nothing of the build.
-"$prefix/bin/lockbench-report" record --wait-quiet 0 --finish-times -n 1 -o "$prefix/rec" \
-  --lockbench "$prefix/bin/lockbench-trial" 2>/dev/null
-sed -n 2p "$prefix/rec/run-1.finish" | grep -q '^report sha256 ' ||
-  { echo "installed record observed no finish times: $(cat "$prefix/rec/run-1.finish")"; exit 1; }
+# record finds its finish-time observer where it was installed, beside nothing of the
+# build (a run of the trial program: seconds, but minutes under a sanitizer).
+if [ -z "$sanitizer" ]; then
+  "$prefix/bin/lockbench-report" record --wait-quiet 0 --finish-times -n 1 -o "$prefix/rec" \
+    --lockbench "$prefix/bin/lockbench-trial" 2>/dev/null
+  sed -n 2p "$prefix/rec/run-1.finish" | grep -q '^report sha256 ' ||
+    { echo "installed record observed no finish times: $(cat "$prefix/rec/run-1.finish")"; exit 1; }
+fi
 
 reported=$("$prefix/bin/lockbench-report" --version)
 [ "$reported" = "lockbench-report $version" ] || { echo "--version says: $reported"; exit 1; }

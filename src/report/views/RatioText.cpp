@@ -261,10 +261,11 @@ std::string RunsLeftOut(const Comparison& Result) {
 
 namespace {
 
-// Where record took a figure for some runs of A and B but not all: which
-// runs lack it and why, or empty. Taken tells whether a run has it.
+// Where record took a figure for some runs of A and B but not all: Lead,
+// then which runs lack it and why; empty otherwise. Taken tells whether a
+// run has it.
 template <typename Has>
-std::string NotCompared(const Sample& A, const Sample& B, const std::string& What, Has Taken,
+std::string NotCompared(const Sample& A, const Sample& B, const std::string& Lead, Has Taken,
                         const std::vector<std::string> Sample::*Missing) {
   std::string Lacking;
   bool Some = false, All = true;
@@ -278,20 +279,16 @@ std::string NotCompared(const Sample& A, const Sample& B, const std::string& Wha
         Lacking += std::string(Lacking.empty() ? "" : ", ") + Label + " " + Side->RunNames[Run] +
                    (Run < Why.size() && !Why[Run].empty() ? " (" + Why[Run] + ")" : "");
     }
-  if (!Some || All)
-    return "";
-  return What + " not compared: " + (What == "processor time is" ? "it is" : "they are") +
-         " compared only where record " +
-         (What == "processor time is" ? "took it" : "observed them") +
-         " for every run, and these runs lack " + (What == "processor time is" ? "it" : "them") +
-         ": " + Lacking;
+  return !Some || All ? "" : Lead + Lacking;
 }
 
 } // namespace
 
 std::string CpuNotCompared(const Sample& A, const Sample& B) {
   return NotCompared(
-      A, B, "processor time is",
+      A, B,
+      "processor time is not compared: it is compared only where record took it for every run, "
+      "and these runs lack it: ",
       [](const Sample& Side, std::size_t Run) {
         return Run < Side.Cpu.size() && !Side.Cpu[Run].empty();
       },
@@ -300,7 +297,9 @@ std::string CpuNotCompared(const Sample& A, const Sample& B) {
 
 std::string FinishNotCompared(const Sample& A, const Sample& B) {
   return NotCompared(
-      A, B, "the workers' finish times are",
+      A, B,
+      "the workers' finish times are not compared: they are compared only where record "
+      "observed them for every run, and these runs lack them: ",
       [](const Sample& Side, std::size_t Run) {
         return Run < Side.Finish.size() && !Side.Finish[Run].empty();
       },
