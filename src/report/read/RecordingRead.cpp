@@ -192,6 +192,15 @@ bool ListRuns(const std::string& Directory,
   return true;
 }
 
+// Why a side file beside a run (run-N.cpu, run-N.finish) is refused: too
+// large or unreadable as a file, or else Refusal, what its content is not.
+std::string SideFileProblem(const FileRead& File, const std::string& Refusal) {
+  if (File.Status == ReadStatus::TooLarge)
+    return "larger than " + std::to_string(SideFileLimit / 1024) +
+           " KiB, so not a file record wrote";
+  return File.Status != ReadStatus::Ok ? File.Problem : Refusal;
+}
+
 // run-N.cpu beside the run's report, when record made one: a file that is
 // not what record writes is refused, never read as a measurement.
 bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Sample* Result) {
@@ -205,12 +214,7 @@ bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Samp
     return true;
   }
   if (File.Status != ReadStatus::Ok || !ParseCpuFile(File.Bytes, &Readings, &Why)) {
-    Complain(Path, File.Status == ReadStatus::TooLarge
-                       ? "larger than " + std::to_string(SideFileLimit / 1024) +
-                             " KiB, so not a file record wrote"
-                   : File.Status != ReadStatus::Ok
-                       ? File.Problem
-                       : "not a processor-time file record wrote: " + Why);
+    Complain(Path, SideFileProblem(File, "not a processor-time file record wrote: " + Why));
     return false;
   }
   Result->Cpu.push_back(Readings.Missing.empty()
@@ -236,12 +240,8 @@ bool ReadFinish(const std::string& ReportPath, const std::string& ReportBytes, S
   if (File.Status != ReadStatus::Ok || !ParseFinishFile(File.Bytes, &Times, &Why) ||
       (Times.Missing.empty() &&
        !CellFairness(ReportBytes, Times, ScheduleRows * MaxThreads, MaxThreads, &Cells, &Why))) {
-    Complain(Path, File.Status == ReadStatus::TooLarge
-                       ? "larger than " + std::to_string(SideFileLimit / 1024) +
-                             " KiB, so not a file record wrote"
-                   : File.Status != ReadStatus::Ok
-                       ? File.Problem
-                       : "not a finish-time file record wrote for this run: " + Why);
+    Complain(Path,
+             SideFileProblem(File, "not a finish-time file record wrote for this run: " + Why));
     return false;
   }
   Result->Finish.push_back(Cells);
