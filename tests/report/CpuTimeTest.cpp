@@ -196,6 +196,20 @@ TEST_F(CpuRecording, DamagedFileIsRefusedAndMissingOneSaysWhy) {
   EXPECT_NE(Refused.Stderr.find("run-1.cpu: not a processor-time file record wrote"),
             std::string::npos)
       << Refused.Stderr;
+  // record reads the clock at every line: a file cut at a line end, or with
+  // a line more, is as damaged as one cut inside a line.
+  for (const std::size_t Lines : {std::size_t(40), std::size_t(80), std::size_t(82)}) {
+    CpuReadings Readings;
+    for (std::size_t Line = 1; Line <= Lines; ++Line)
+      Readings.ByLine.push_back(0.01 * static_cast<double>(Line));
+    WriteFile("rec/run-1.cpu", FormatCpuFile(Readings));
+    const ProgramResult Cut = Tool({"summary", Directory + "/rec"});
+    EXPECT_EQ(Cut.ExitStatus, 2) << Lines;
+    EXPECT_NE(Cut.Stderr.find("run-1.cpu: not a processor-time file record wrote: it has " +
+                              std::to_string(Lines) + " lines for the report's 81"),
+              std::string::npos)
+        << Cut.Stderr;
+  }
   WriteFile("rec/run-1.cpu", "lockbench cpu 1\nmissing: no /proc here\n");
   const ProgramResult Read = Tool({"summary", Directory + "/rec"});
   EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;

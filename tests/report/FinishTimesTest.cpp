@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,6 +76,16 @@ TEST(FinishFile, RoundTripsAndGivesEachCellItsFairness) {
   EXPECT_NEAR(FairnessOf({1, 1000000, {1, 1000000, 1000000, 1000000}}).Jain, 0.25, 1e-5);
 }
 
+// Text without its line number Index (from 0).
+std::string WithoutLine(const std::string& Text, std::size_t Index) {
+  std::string Kept;
+  const std::vector<std::string> All = SplitLines(Text);
+  for (std::size_t Line = 0; Line < All.size(); ++Line)
+    if (Line != Index)
+      Kept += All[Line] + "\n";
+  return Kept;
+}
+
 TEST(FinishFile, DamagedOrForeignFilesAreRefused) {
   const std::string Digest = "report sha256 " + Sha256Hex(CompleteReport) + "\n";
   const std::string Head = std::string(FinishFileHeader) + "\n" + Digest;
@@ -109,6 +121,11 @@ TEST(FinishFile, DamagedOrForeignFilesAreRefused) {
                                Sha256Hex(CompleteReport + "x") + "\n2 100 50\n"},
       {"a header line", Head + "1 100 50\n"},
       {"three workers for one", Head + "2 100 50 60 70\n"},
+      // record writes a line for every measurement: one cut at a line end,
+      // or missing a line, would leave cells empty without a word.
+      {"cut after the first row", Good.substr(0, Good.find("\n11 ") + 1)},
+      {"a measurement's line deleted", WithoutLine(Good, 5)},
+      {"a line more", Good + "9999 100 50\n"},
   };
   for (const auto& [Name, Bytes] : Foreign) {
     FinishTimes Read;
@@ -116,6 +133,28 @@ TEST(FinishFile, DamagedOrForeignFilesAreRefused) {
     std::string Why;
     ASSERT_TRUE(ParseFinishFile(Bytes, &Read, &Why)) << Name << ": " << Why;
     EXPECT_FALSE(CellFairness(CompleteReport, Read, Cells, MaxThreads, &Shared, &Why)) << Name;
+  }
+}
+
+// A checkout that turned LF into CR LF, in the report and in the file,
+// changes no figure.
+TEST(FinishFile, CrLfCheckoutsReadTheSame) {
+  const auto CrLf = [](const std::string& Text) {
+    return std::regex_replace(Text, std::regex("\n"), "\r\n");
+  };
+  const std::string Good = FormatFinishFile(HalfThenAll());
+  std::vector<Fairness> Lf, Converted;
+  FinishTimes Read;
+  std::string Why;
+  ASSERT_TRUE(ParseFinishFile(Good, &Read, &Why)) << Why;
+  ASSERT_TRUE(CellFairness(CompleteReport, Read, Cells, MaxThreads, &Lf, &Why)) << Why;
+  for (const auto& [Report, File] :
+       {std::pair(CrLf(CompleteReport), CrLf(Good)), std::pair(CompleteReport, CrLf(Good)),
+        std::pair(CrLf(CompleteReport), Good)}) {
+    ASSERT_TRUE(ParseFinishFile(File, &Read, &Why)) << Why;
+    ASSERT_TRUE(CellFairness(Report, Read, Cells, MaxThreads, &Converted, &Why)) << Why;
+    for (std::size_t Cell = 0; Cell < Cells; ++Cell)
+      EXPECT_EQ(Converted[Cell].FullContention, Lf[Cell].FullContention) << Cell;
   }
 }
 
@@ -235,16 +274,33 @@ Medians FinishMedians(const std::string& Folder, const std::string& Directory) {
 
 class FinishRecording : public ReportTool {
 protected:
-  ProgramResult Record(const std::vector<std::string>& Programs, bool Observed, int Runs = 1) {
-    std::vector<std::string> Arguments = {
-        "record", "--wait-quiet", "0", "-n", std::to_string(Runs), "-o", Directory + "/rec"};
+  // Tool: the lockbench-report to record with; Environment: added to the run's.
+  ProgramResult Record(const std::vector<std::string>& Programs, bool Observed, int Runs = 1,
+                       std::vector<std::string> Environment = {},
+                       const std::string& Tool = LOCKBENCH_REPORT_PROGRAM) {
+    ProgramOptions Options;
+    Options.Arguments = {"record", "--wait-quiet",    "0", "-n", std::to_string(Runs),
+                         "-o",     Directory + "/rec"};
     if (Observed)
-      Arguments.push_back("--finish-times");
+      Options.Arguments.push_back("--finish-times");
     for (const std::string& Program : Programs) {
-      Arguments.push_back("--lockbench");
-      Arguments.push_back(Program);
+      Options.Arguments.push_back("--lockbench");
+      Options.Arguments.push_back(Program);
     }
-    return Tool(Arguments);
+    Options.ExtraEnvironment = std::move(Environment);
+    return RunProgram(Tool, Options);
+  }
+
+  // run-1.finish of the recording, read; fails the test when it is not one.
+  FinishTimes FirstFinish() {
+    FinishTimes Times;
+    std::string Why;
+    EXPECT_TRUE(ParseFinishFile(ReadBack("rec/run-1.finish"), &Times, &Why)) << Why;
+    return Times;
+  }
+
+  void Forget() {
+    std::system(("rm -rf '" + Directory + "/rec'").c_str());
   }
 };
 
@@ -351,6 +407,75 @@ TEST_F(FinishRecording, AProgramThatCannotLoadTheObserverSaysWhy) {
             std::string(FinishFileHeader) +
                 "\nmissing: the program is not an ELF executable, which the observer is loaded "
                 "into\n");
+}
+
+// A program that closes the descriptors it inherited and opens files of its
+// own gets one on the notes' number: the observer writes into none of them,
+// and the finish times are missing. One that forks a child that exits
+// normally keeps its finish times: only the process that loaded the
+// observer writes notes.
+TEST_F(FinishRecording, TheObserverWritesOnlyItsOwnNotesFromItsOwnProcess) {
+  const std::string Data = Directory + "/data";
+  ASSERT_EQ(mkdir(Data.c_str(), 0755), 0);
+  const ProgramResult Closing = Record({LOCKBENCH_UNRULY_TINY_PROGRAM}, true, 1,
+                                       {"LOCKBENCH_TEST_UNRULY=close-descriptors " + Data});
+  ASSERT_EQ(Closing.ExitStatus, 0) << Closing.Stderr;
+  for (int Descriptor = 3; Descriptor <= 20; ++Descriptor)
+    EXPECT_EQ(ReadBack("data/data-" + std::to_string(Descriptor) + ".txt"), "") << Descriptor;
+  EXPECT_NE(FirstFinish().Missing, "");
+  Forget();
+
+  const ProgramResult Forking =
+      Record({LOCKBENCH_UNRULY_TINY_PROGRAM}, true, 1, {"LOCKBENCH_TEST_UNRULY=fork"});
+  ASSERT_EQ(Forking.ExitStatus, 0) << Forking.Stderr;
+  const FinishTimes Times = FirstFinish();
+  EXPECT_EQ(Times.Missing, "");
+  EXPECT_EQ(Times.Measurements.size(), Cells);
+}
+
+// Preloaded first, whatever the observer offered would take the place of the
+// program's own: it offers the two calls it wraps, and no C++ runtime.
+TEST(FinishObserver, OffersOnlyTheTwoCallsItWraps) {
+  void* const Library = dlopen(LOCKBENCH_FINISH_OBSERVER, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(Library, nullptr) << dlerror();
+  const auto FromObserver = [&](const char* Name) {
+    void* const Found = dlsym(Library, Name);
+    Dl_info Where{};
+    return Found != nullptr && dladdr(Found, &Where) != 0 && Where.dli_fname != nullptr &&
+           std::string(Where.dli_fname).find("lockbench-finish-observer") != std::string::npos;
+  };
+  EXPECT_TRUE(FromObserver("clock_gettime"));
+  EXPECT_TRUE(FromObserver("pthread_create"));
+  for (const char* Runtime :
+       {"__cxa_throw", "__gxx_personality_v0", "__cxa_guard_acquire", "_ZdlPv", "_Znwm", "_Znwj",
+        "_ZSt9terminatev", "_ZTVN10__cxxabiv117__class_type_infoE"})
+    EXPECT_FALSE(FromObserver(Runtime)) << Runtime;
+  dlclose(Library);
+}
+
+// Installed under a folder whose name has a space (which the loader's list
+// would split), the observer is still loaded; a damaged one is named as the
+// damaged file, not blamed on the program.
+TEST_F(FinishRecording, AnObserverInAnyFolderIsLoadedAndADamagedOneNamed) {
+  const std::string Folder = Directory + "/Program Files";
+  ASSERT_EQ(mkdir(Folder.c_str(), 0755), 0);
+  const std::string Tool = Folder + "/lockbench-report";
+  const std::string Observer = Folder + "/lockbench-finish-observer.so";
+  std::filesystem::copy_file(LOCKBENCH_REPORT_PROGRAM, Tool);
+  std::filesystem::copy_file(LOCKBENCH_FINISH_OBSERVER, Observer);
+  const ProgramResult Made = Record({LOCKBENCH_TINY_PROGRAM}, true, 1, {}, Tool);
+  ASSERT_EQ(Made.ExitStatus, 0) << Made.Stderr;
+  const FinishTimes Times = FirstFinish();
+  EXPECT_EQ(Times.Missing, "");
+  EXPECT_EQ(Times.Measurements.size(), Cells);
+  Forget();
+
+  WriteFile("Program Files/lockbench-finish-observer.so", "not a library\n");
+  ASSERT_EQ(Record({LOCKBENCH_TINY_PROGRAM}, true, 1, {}, Tool).ExitStatus, 0);
+  const std::string Missing = FirstFinish().Missing;
+  EXPECT_NE(Missing.find("record's finish-time observer " + Observer + " is not an ELF library"),
+            std::string::npos)
+      << Missing;
 }
 
 } // namespace

@@ -73,3 +73,16 @@ printf 'BufferSize=256\nsomething else\n' | "$tool" summary >"$work/bad.txt" 2>"
 [ "$status" -eq 2 ] || fail "not a report: exit status $status"
 grep -q '<stdin>:2:' "$work/bad.err" || fail "not a report: $(cat "$work/bad.err")"
 echo "ok: not a report"
+
+# Two reports piped as one: the first one's table has gone out when the
+# second's heading turns the input bad; the last line written says the rows
+# above are refused, and the exit status is 2.
+status=0
+cat "$report" "$report" | "$tool" summary >"$work/two.txt" 2>"$work/two.err" || status=$?
+[ "$status" -eq 2 ] || fail "two reports: exit status $status"
+grep -q 'NumThread=1\|^ *256 ' "$work/two.txt" || fail "two reports: no rows were streamed"
+tail -n 1 "$work/two.txt" | grep -q '^refused: ' || fail "two reports: the table is not marked refused"
+# Garbage in the fourth row: the three rows shown, then the mark.
+{ head -n 36 "$report"; echo garbage; } | "$tool" summary >"$work/garbage.txt" 2>/dev/null && fail "garbage: exit 0"
+tail -n 1 "$work/garbage.txt" | grep -q '^refused: ' || fail "garbage: the table is not marked refused"
+echo "ok: input that turns bad after rows were shown is marked refused"

@@ -333,6 +333,95 @@ TEST_F(Recorder, NothingWritesToAReportAfterItWasJudged) {
       << Changed.Stderr;
 }
 
+// A process the run started that left its session (and so its process
+// group) still holds the report: it is ended before the run is judged, the
+// run is marked as having left processes, and nothing reaches the report later.
+TEST_F(Recorder, AProcessThatLeftTheRunsSessionIsEndedBeforeJudging) {
+  const ProgramResult Escaped =
+      Record(LOCKBENCH_UNRULY_TINY_PROGRAM, "2", {"LOCKBENCH_TEST_UNRULY=escape " + Directory});
+  EXPECT_EQ(Escaped.ExitStatus, 1) << Escaped.Stderr;
+  EXPECT_NE(Read("runs.txt")
+                .find("run-1.txt: left out: exit status 0, processes it started left "
+                      "running (ended by record)"),
+            std::string::npos)
+      << Read("runs.txt");
+  ASSERT_NE(ReadBack("escaped.pid"), "") << "the stand-in did not escape";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the escaped one's second
+  EXPECT_EQ(SplitLines(Read("run-1.txt")).size(), 81u) << "the late line arrived";
+}
+
+// A good run's line in runs.txt with its digest taken away, beside lines
+// that have theirs, is damage: the run's edited report is refused.
+TEST_F(Recorder, AGoodRunWithoutItsDigestAmongDigestedOnesIsRefused) {
+  ASSERT_EQ(Record(LOCKBENCH_TINY_PROGRAM, "2").ExitStatus, 0);
+  std::string Notes = Read("runs.txt");
+  const std::size_t Digest = Notes.find("; report sha256 ");
+  ASSERT_LT(Digest, Notes.find("run-2.txt")) << Notes;
+  Notes.erase(Digest, Notes.find('\n', Digest) - Digest);
+  WriteFile("rec/runs.txt", Notes);
+  WriteFile("rec/run-1.txt", Read("run-1.txt") + "NumThread=1\tElapsed\t1\tmsec\n");
+  const ProgramResult Edited = Tool({"summary", Directory + "/rec"});
+  EXPECT_EQ(Edited.ExitStatus, 2);
+  EXPECT_EQ(Edited.Stdout, "");
+  EXPECT_NE(Edited.Stderr.find("run-1.txt: runs.txt notes no SHA-256 for this run where it notes "
+                               "one for the others"),
+            std::string::npos)
+      << Edited.Stderr;
+}
+
+// Every file of a recording turned to CR LF, as a checkout with
+// core.autocrlf=true makes them where nothing says otherwise: every view
+// reads the same, digests, processor times and finish times included.
+TEST_F(Recorder, ARecordingWithCrLfLineEndsReadsTheSame) {
+  ASSERT_EQ(Tool({"record", "--wait-quiet", "0", "-n", "2", "-o", Directory + "/rec",
+                  "--finish-times", "--lockbench", LOCKBENCH_TINY_PROGRAM})
+                .ExitStatus,
+            0);
+  std::vector<ProgramResult> Before;
+  for (const char* View : {"summary", "csv", "json"})
+    Before.push_back(Tool({View, Directory + "/rec"}));
+  for (const char* Name : {"machine.txt", "runs.txt", "run-1.txt", "run-2.txt", "run-1.cpu",
+                           "run-2.cpu", "run-1.finish", "run-2.finish"}) {
+    std::string CrLf;
+    for (const char Byte : Read(Name))
+      CrLf += Byte == '\n' ? std::string("\r\n") : std::string(1, Byte);
+    WriteFile(std::string("rec/") + Name, CrLf);
+  }
+  std::size_t View = 0;
+  for (const char* Name : {"summary", "csv", "json"}) {
+    const ProgramResult After = Tool({Name, Directory + "/rec"});
+    EXPECT_EQ(After.ExitStatus, 0) << Name << ": " << After.Stderr;
+    EXPECT_EQ(After.Stdout, Before[View++].Stdout) << Name;
+  }
+}
+
+// The committed recordings, checked out as Git for Windows does by default,
+// are the same bytes and read the same.
+TEST_F(Recorder, CommittedRecordingsSurviveACrLfCheckout) {
+  const std::string Clone = Directory + "/clone";
+  if (std::system("git -C '" LOCKBENCH_SOURCE_DIRECTORY "' rev-parse --git-dir >/dev/null 2>&1") !=
+      0)
+    GTEST_SKIP() << "the source is not a Git checkout, or git is not installed";
+  ASSERT_EQ(std::system(("git clone -q -c core.autocrlf=true '" LOCKBENCH_SOURCE_DIRECTORY "' '" +
+                         Clone + "'")
+                            .c_str()),
+            0);
+  const std::string Recording = "/docs/recordings/fairness-locks";
+  EXPECT_EQ(std::system(("cmp -s '" + Clone + Recording + "/runs.txt' '" +
+                         LOCKBENCH_SOURCE_DIRECTORY + Recording + "/runs.txt'")
+                            .c_str()),
+            0)
+      << "runs.txt was converted";
+  // The same summary, its first line (the recording's path) aside.
+  const auto Body = [](const std::string& Text) { return Text.substr(Text.find('\n')); };
+  for (const char* Program : {"/1-lockbench", "/2-lockbench-ticket"}) {
+    const ProgramResult There = Tool({"summary", Clone + Recording + Program});
+    const ProgramResult Here = Tool({"summary", LOCKBENCH_SOURCE_DIRECTORY + Recording + Program});
+    EXPECT_EQ(There.ExitStatus, 0) << There.Stderr;
+    EXPECT_TRUE(Body(There.Stdout) == Body(Here.Stdout)) << Program << " reads otherwise";
+  }
+}
+
 TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
   const ProgramResult Result = Record(LOCKBENCH_TINY_PROGRAM, "3");
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
@@ -656,6 +745,26 @@ TEST_F(Samples, ARecordingThatLostItsRunsFileIsRefused) {
   EXPECT_EQ(Read.ExitStatus, 0) << Read.Stderr;
   EXPECT_NE(Read.Stdout.find("(2 runs)"), std::string::npos) << Read.Stdout;
   EXPECT_EQ(Tool({"summary", Recording("older", 1.0, 3)}).ExitStatus, 0);
+
+  // A program's folder of a recording of several reads its outcomes one
+  // folder up: without them it is refused the same way, or, older, read
+  // with a word that which runs were left out is unknown.
+  std::string Machine;
+  const std::string Programs = ProgramsRecording({1.0, 1.5}, &Machine);
+  ASSERT_EQ(std::remove((Programs + "/runs.txt").c_str()), 0);
+  WriteFile("rec/machine.txt",
+            Machine + "report_build: lockbench-report's own build, not the program's\n");
+  for (const std::string& Named : {Programs + "/2-p2", Programs}) {
+    const ProgramResult Folder = Tool({"summary", Named});
+    EXPECT_EQ(Folder.ExitStatus, 2) << Named;
+    EXPECT_NE(Folder.Stderr.find("runs.txt is missing: record wrote it"), std::string::npos)
+        << Folder.Stderr;
+  }
+  WriteFile("rec/machine.txt", Machine);
+  const ProgramResult Older = Tool({"summary", Programs + "/2-p2"});
+  EXPECT_EQ(Older.ExitStatus, 0) << Older.Stderr;
+  EXPECT_NE(Older.Stderr.find("which runs record left out is unknown"), std::string::npos)
+      << Older.Stderr;
 }
 
 } // namespace

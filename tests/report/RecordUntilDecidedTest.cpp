@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,63 @@ TEST_F(UntilDecided, ProfileOfAnotherMachineIsRefused) {
   EXPECT_EQ(Replaced.ExitStatus, 2);
   EXPECT_TRUE(Holds(Replaced.Stderr, "which it keeps; another would change what its looks decided"))
       << Replaced.Stderr;
+}
+
+// The weights a recording keeps are under a digest, and a weight of 0 (no
+// noise at all, which no real runs give) is refused, so that an edited
+// number cannot change its looks. A recording made before the weights were
+// kept names its profile only: it is judged with that profile, found at its
+// path or given again, never without it.
+TEST_F(UntilDecided, TheProfileARecordingWasDecidedWithIsHeldTo) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1.5);
+  ProgramOptions Options;
+  Options.Arguments = {"record",
+                       "--wait-quiet",
+                       "0",
+                       "-n",
+                       "3",
+                       "-o",
+                       Directory + "/profile",
+                       "--lockbench",
+                       StandIn("lockbench-profile", 1, 40)};
+  ASSERT_EQ(RunProgram(LOCKBENCH_REPORT_PROGRAM, Options).ExitStatus, 0);
+  ASSERT_EQ(
+      Record({"--profile", Directory + "/profile", "--lockbench", A, "--lockbench", B}).ExitStatus,
+      0);
+  const std::string Machine = ReadBack("rec/machine.txt");
+  const ProgramResult Kept = Tool({"compare", Directory + "/rec"});
+  ASSERT_EQ(Kept.ExitStatus, 0) << Kept.Stderr;
+  ASSERT_TRUE(Holds(Kept.Stdout, "noise profile")) << Kept.Stdout;
+
+  // The fact's line, with its value's first number made Zero.
+  const std::string Key = "until_decided_profile_variances: ";
+  const std::size_t Start = Machine.find(Key) + Key.size();
+  const std::string Zeroed =
+      Machine.substr(0, Start) + "0" + Machine.substr(Machine.find(' ', Start));
+  const std::string Unsealed = std::regex_replace(Zeroed, std::regex(".*_sha256: .*\n"), "");
+  const std::pair<std::string, const char*> Edited[] = {
+      {Zeroed, "changed since record kept them"},
+      {Unsealed, "not a variance: '0'"},
+  };
+  for (const auto& [Text, Says] : Edited) {
+    WriteFile("rec/machine.txt", Text);
+    const ProgramResult Gate = Tool({"compare", "--fail-above", "5", Directory + "/rec"});
+    EXPECT_EQ(Gate.ExitStatus, 2) << Says;
+    EXPECT_TRUE(Holds(Gate.Stderr, Says)) << Gate.Stderr;
+  }
+
+  // Named only: judged with the profile at its path, as with the weights.
+  WriteFile("rec/machine.txt",
+            std::regex_replace(Machine, std::regex(".*until_decided_profile_.*\n"), ""));
+  ASSERT_FALSE(Holds(ReadBack("rec/machine.txt"), "variances"));
+  const ProgramResult Named = Tool({"compare", Directory + "/rec"});
+  EXPECT_EQ(Named.ExitStatus, 0) << Named.Stderr;
+  EXPECT_EQ(Named.Stdout, Kept.Stdout);
+  ASSERT_EQ(rename((Directory + "/profile").c_str(), (Directory + "/moved").c_str()), 0);
+  const ProgramResult Lost = Tool({"compare", Directory + "/rec"});
+  EXPECT_EQ(Lost.ExitStatus, 2);
+  EXPECT_TRUE(Holds(Lost.Stderr, "which cannot be used here; give it with --profile DIR"))
+      << Lost.Stderr;
 }
 
 struct UsageCase {

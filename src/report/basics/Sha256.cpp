@@ -72,3 +72,18 @@ std::string Sha256Hex(std::string_view Bytes) {
   }
   return Hex;
 }
+
+bool TextDigestMatches(const std::string& Digest, std::string_view Bytes) {
+  if (Digest == Sha256Hex(Bytes))
+    return true;
+  std::string Lf, CrLf;
+  for (std::size_t At = 0; At < Bytes.size(); ++At) {
+    const bool Pair = Bytes[At] == '\r' && At + 1 < Bytes.size() && Bytes[At + 1] == '\n';
+    if (Bytes[At] == '\n' && (At == 0 || Bytes[At - 1] != '\r'))
+      CrLf += '\r';
+    if (!Pair)
+      Lf += Bytes[At];
+    CrLf += Bytes[At];
+  }
+  return Digest == Sha256Hex(Lf) || Digest == Sha256Hex(CrLf);
+}

@@ -6,3 +6,7 @@
 #include <string_view>
 
 std::string Sha256Hex(std::string_view Bytes);
+
+// Whether Digest is the SHA-256 of the text Bytes as record wrote it, with
+// LF or with CR LF line ends: a checkout may have turned one into the other.
+bool TextDigestMatches(const std::string& Digest, std::string_view Bytes);

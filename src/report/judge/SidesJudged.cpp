@@ -1,6 +1,7 @@
 #include "report/judge/SidesJudged.h"
 
 #include "report/basics/Printable.h"
+#include "report/basics/Sha256.h"
 #include "report/files/Files.h"
 #include "report/stats/NoiseProfile.h"
 
@@ -24,7 +25,8 @@ std::string Fact(const Sample& Side, const std::string& Key) {
 bool OneValueEach(const Sample& Side, std::string* Why) {
   for (const char* Key :
        {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
-        "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances"}) {
+        "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances",
+        "until_decided_profile_sha256"}) {
     std::size_t Count = 0;
     for (const auto& [Name, Value] : Side.Machine)
       if (Name == Key) {
@@ -59,6 +61,14 @@ bool KeptProfile(const Sample& Side, std::optional<NoiseProfile>* Profile, std::
       Kept.Runs < ProfileRuns) {
     *Why = "until_decided_profile_runs in machine.txt is not a profile's number of runs: '" + Runs +
            "'";
+    return false;
+  }
+  // Kept under a digest like the runs, since record writes one: an edited
+  // weight would change what the looks decided.
+  const std::string Digest = Fact(Side, "until_decided_profile_sha256");
+  if (!Digest.empty() && Digest != Sha256Hex(Variances)) {
+    *Why = "until_decided_profile_variances in machine.txt: changed since record kept them "
+           "(until_decided_profile_sha256 is not their SHA-256)";
     return false;
   }
   if (!ParseVariances(Variances, &Kept, &Wrong)) {

@@ -55,6 +55,15 @@ int ShowSoFar(const Report& Parsed, Shown* Written, int (*Write)(const std::stri
   return New.empty() ? Success : Write(New);
 }
 
+// Rows already shown stay where they went: the last line there says they
+// are refused, so that a file or pipe that took them is not read as a summary.
+int Refused(const Shown& Written, int (*Write)(const std::string&)) {
+  if (!Written.Text.empty())
+    Write("refused: the input stopped being a lockbench report (standard error says where); "
+          "the rows above are not a summary\n");
+  return Failure;
+}
+
 } // namespace
 
 int SummariseAsItArrives(int (*Write)(const std::string& Text)) {
@@ -73,11 +82,11 @@ int SummariseAsItArrives(int (*Write)(const std::string& Text)) {
   }
   if (std::ferror(stdin) != 0) {
     std::fprintf(stderr, "lockbench-report: <stdin>: %s\n", std::strerror(errno));
-    return Failure;
+    return Refused(Written, Write);
   }
   Sample Runs;
   if (!SampleOfBytes(Bytes, "-", &Runs))
-    return Failure;
+    return Refused(Written, Write);
   const std::string Final = FormatSummary(Runs);
   if (Written.InStep && Final.compare(0, Written.Text.size(), Written.Text) == 0)
     return Write(Final.substr(Written.Text.size()));

@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +34,13 @@ struct End {
 };
 
 int Output = -1; // the descriptor record handed over; -1: not observing
+// What Output was when handed over: a program may close it and open a file
+// of its own that gets the same number, and that file is never written.
+dev_t OutputDevice;
+ino_t OutputInode;
+// The process that loaded the observer: a child forked without exec has
+// copies of its notes, which are not the run's.
+pid_t Loader = 0;
 uint64_t Readings[MaxReadings];
 End Ends[MaxEnds];
 unsigned ReadingCount = 0, EndCount = 0;
@@ -109,26 +117,54 @@ void Put(Buffer* Lines, const char* Format, unsigned long long First, unsigned l
     Lines->Used += static_cast<size_t>(Length);
 }
 
+// A descriptor number as record writes it, or -1.
+long DescriptorIn(const char* Text, char** Rest) {
+  const long Descriptor = strtol(Text, Rest, 10);
+  return *Rest == Text || Descriptor < 3 || Descriptor > 1 << 20 ? -1 : Descriptor;
+}
+
+bool StillOutput() {
+  struct stat Now;
+  return getpid() == Loader && fstat(Output, &Now) == 0 && Now.st_dev == OutputDevice &&
+         Now.st_ino == OutputInode;
+}
+
+// The variable holds the notes' descriptor, and after a space the one the
+// loader read this library through when its path could not be named.
 __attribute__((constructor)) void BeginObserving() {
   const char* const Named = getenv(LOCKBENCH_FINISH_OBSERVER_VARIABLE);
   if (Named == nullptr)
     return;
   char* Rest = nullptr;
-  const long Descriptor = strtol(Named, &Rest, 10);
+  long Descriptor = DescriptorIn(Named, &Rest);
+  if (*Rest == ' ') {
+    char* Last = nullptr;
+    const long Library = DescriptorIn(Rest + 1, &Last);
+    if (Library >= 0 && *Last == '\0' && Library != Descriptor)
+      close(static_cast<int>(Library));
+    else
+      Descriptor = -1;
+  } else if (*Rest != '\0') {
+    Descriptor = -1;
+  }
   // Not passed on: a process this one starts is not the run.
   unsetenv(LOCKBENCH_FINISH_OBSERVER_VARIABLE);
-  if (Rest == Named || *Rest != '\0' || Descriptor < 3 || Descriptor > 1 << 20)
+  struct stat Status;
+  if (Descriptor < 0 || fstat(static_cast<int>(Descriptor), &Status) != 0)
     return;
   const int Flags = fcntl(static_cast<int>(Descriptor), F_GETFD);
   if (Flags < 0 || fcntl(static_cast<int>(Descriptor), F_SETFD, Flags | FD_CLOEXEC) != 0)
     return;
   Output = static_cast<int>(Descriptor);
+  OutputDevice = Status.st_dev;
+  OutputInode = Status.st_ino;
+  Loader = getpid();
   RealClock();
   RealCreate();
 }
 
 __attribute__((destructor)) void EndObserving() {
-  if (Output < 0)
+  if (Output < 0 || !StillOutput())
     return;
   static Buffer Lines;
   Put(&Lines, LOCKBENCH_FINISH_OBSERVER_HEADER "\n", 0, 0);
@@ -146,7 +182,8 @@ __attribute__((destructor)) void EndObserving() {
 
 } // namespace
 
-extern "C" int clock_gettime(clockid_t Clock, struct timespec* Time) noexcept {
+extern "C" __attribute__((visibility("default"))) int
+clock_gettime(clockid_t Clock, struct timespec* Time) noexcept {
   const ClockFunction Real = RealClock();
   if (Real == nullptr)
     return -1;
@@ -161,8 +198,9 @@ extern "C" int clock_gettime(clockid_t Clock, struct timespec* Time) noexcept {
   return Result;
 }
 
-extern "C" int pthread_create(pthread_t* Thread, const pthread_attr_t* Attributes,
-                              void* (*Routine)(void*), void* Argument) noexcept {
+extern "C" __attribute__((visibility("default"))) int
+pthread_create(pthread_t* Thread, const pthread_attr_t* Attributes, void* (*Routine)(void*),
+               void* Argument) noexcept {
   const CreateFunction Real = RealCreate();
   if (Real == nullptr)
     return EAGAIN;

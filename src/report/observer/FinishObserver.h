@@ -4,7 +4,10 @@
 // readings that open and close each measurement) and the moment each thread
 // started through pthread_create returns from its routine (a worker's end),
 // and writes them to the descriptor named in FinishObserverVariable when the
-// program exits:
+// program exits (only from the process that loaded it, and only while that
+// descriptor is still the file it was handed). A second number after a space
+// in the variable is the descriptor the loader read the library through,
+// which it closes:
 //
 //   lockbench finish observer 1
 //   clock NS                 a driver's reading, in order

@@ -60,20 +60,34 @@ std::string FinishObserverFor(const std::string& Program, std::string* Why) {
            ") is not beside it or in ../lib/lockbench";
     return "";
   }
-  // The loader splits its list of libraries at spaces and colons.
-  if (Observer.find_first_of(" :") != std::string::npos) {
-    *Why = "the observer's path holds a space or a colon, which the loader cannot be given";
-    return "";
-  }
   bool ProgramReadable = false, ObserverReadable = false;
   const std::string Kind = ElfKind(Program, &ProgramReadable);
-  if (ProgramReadable && Kind != ElfKind(Observer, &ObserverReadable)) {
+  const std::string ObserverKind = ElfKind(Observer, &ObserverReadable);
+  if (ObserverKind.empty()) {
+    *Why = "record's finish-time observer " + Observer +
+           (ObserverReadable ? " is not an ELF library: it is damaged; build or install it again"
+                             : " cannot be read: " + std::string(std::strerror(errno)));
+    return "";
+  }
+  if (ProgramReadable && Kind != ObserverKind) {
     *Why = Kind.empty() ? "the program is not an ELF executable, which the observer is loaded into"
                         : "the program is built for another machine or word size than record's "
                           "observer (a 32-bit build needs a 32-bit lockbench-report)";
     return "";
   }
   return Observer;
+}
+
+int ObserverLibrary(const std::string& Observer, std::string* Why) {
+  // The loader splits its list of libraries at spaces and colons: such a
+  // path is given as the descriptor the run inherits instead.
+  if (Observer.empty() || Observer.find_first_of(" :") == std::string::npos)
+    return -1;
+  const int Library = open(Observer.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Library < 0)
+    *Why = "record's finish-time observer " + Observer +
+           " cannot be opened: " + std::string(std::strerror(errno));
+  return Library;
 }
 
 int ObserverNotes(std::string* Why) {
@@ -83,10 +97,11 @@ int ObserverNotes(std::string* Why) {
   return Notes;
 }
 
-std::vector<std::string> RunEnvironment(const std::string& Observer, int Notes) {
+std::vector<std::string> RunEnvironment(const std::string& Observer, int Library, int Notes) {
   const std::string Told = LOCKBENCH_FINISH_OBSERVER_VARIABLE "=";
   const bool Observing = !Observer.empty() && Notes >= 0;
-  std::string Preload = Observing ? "LD_PRELOAD=" + Observer : "";
+  const std::string Loaded = Library >= 0 ? "/proc/self/fd/" + std::to_string(Library) : Observer;
+  std::string Preload = Observing ? "LD_PRELOAD=" + Loaded : "";
   // A program built with AddressSanitizer refuses to start unless its
   // runtime comes first among the libraries; the observer comes before it.
   std::string Sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
@@ -108,7 +123,8 @@ std::vector<std::string> RunEnvironment(const std::string& Observer, int Notes) 
   if (Observing) {
     Result.push_back(Preload);
     Result.push_back(Sanitizer);
-    Result.push_back(Told + std::to_string(Notes));
+    Result.push_back(Told + std::to_string(Notes) +
+                     (Library >= 0 ? " " + std::to_string(Library) : ""));
   }
   return Result;
 }

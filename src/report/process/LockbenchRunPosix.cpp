@@ -6,6 +6,7 @@
 #include "report/files/Files.h"
 #include "report/process/FinishObserverRun.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +34,7 @@ struct LockbenchRun {
   int Ended;                // a descriptor readable once the child has ended, or -1
   int Notes;                // the file the observer writes to, or -1
   std::string NotesMissing; // why an observer asked for has no file
+  struct stat Report;       // the report file's identity
 };
 
 namespace {
@@ -90,8 +93,8 @@ namespace {
 // however it dies (SIGKILL included: Linux's parent-death signal; elsewhere
 // nothing does it), and the given input and output. Returns errno, or
 // executes Argv.
-int BecomeLockbench(pid_t Parent, int Input, int Output, int Notes, char* const* Argv,
-                    char* const* Environment) {
+int BecomeLockbench(pid_t Parent, int Input, int Output, const int (&Observer)[2],
+                    char* const* Argv, char* const* Environment) {
   struct sigaction Default {};
   Default.sa_handler = SIG_DFL;
   for (const int Signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
@@ -108,9 +111,11 @@ int BecomeLockbench(pid_t Parent, int Input, int Output, int Notes, char* const*
     return ESRCH;
   if (dup2(Input, STDIN_FILENO) < 0 || dup2(Output, STDOUT_FILENO) < 0)
     return errno;
-  // The observer's file is the one descriptor the run keeps past exec.
-  if (Notes >= 0 && fcntl(Notes, F_SETFD, 0) != 0)
-    return errno;
+  // The observer's notes file (and the library, where the loader reads it
+  // through its descriptor) are the only descriptors the run keeps past exec.
+  for (const int Kept : Observer)
+    if (Kept >= 0 && fcntl(Kept, F_SETFD, 0) != 0)
+      return errno;
   sigset_t Empty;
   sigemptyset(&Empty);
   if (sigprocmask(SIG_SETMASK, &Empty, nullptr) != 0)
@@ -175,6 +180,63 @@ bool EndGroup(pid_t Group) {
   return true;
 }
 
+#ifdef __linux__
+// The processes other than this one with a descriptor open on the file
+// Identity names, found through /proc.
+std::vector<pid_t> Holders(const struct stat& Identity) {
+  std::vector<pid_t> Found;
+  DIR* const Processes = opendir("/proc");
+  if (Processes == nullptr)
+    return Found;
+  const pid_t Self = getpid();
+  while (const dirent* Process = readdir(Processes)) {
+    char* End = nullptr;
+    const long Number = std::strtol(Process->d_name, &End, 10);
+    if (*End != '\0' || Number <= 0 || Number == Self)
+      continue;
+    const std::string Folder = "/proc/" + std::string(Process->d_name) + "/fd";
+    DIR* const Descriptors = opendir(Folder.c_str());
+    if (Descriptors == nullptr)
+      continue; // gone, or another user's: neither can hold a file record made
+    while (const dirent* Descriptor = readdir(Descriptors)) {
+      struct stat Status {};
+      if (Descriptor->d_name[0] != '.' &&
+          stat((Folder + "/" + Descriptor->d_name).c_str(), &Status) == 0 &&
+          Status.st_dev == Identity.st_dev && Status.st_ino == Identity.st_ino) {
+        Found.push_back(static_cast<pid_t>(Number));
+        break;
+      }
+    }
+    closedir(Descriptors);
+  }
+  closedir(Processes);
+  return Found;
+}
+#endif
+
+// Whether a process the run started outside its group (one that left its
+// session, say) still held the report open: each is sent SIGKILL until none
+// is left, so that nothing writes to the report once it is judged. Killed
+// processes let go of their descriptors before they are collected.
+bool EndReportHolders(const struct stat& Report) {
+#ifdef __linux__
+  bool Any = false;
+  for (int Round = 0; Round < 1000; ++Round) {
+    const std::vector<pid_t> Found = Holders(Report);
+    if (Found.empty())
+      return Any;
+    Any = true;
+    for (const pid_t Holder : Found)
+      kill(Holder, SIGKILL);
+    usleep(1000);
+  }
+  return Any;
+#else
+  (void)Report;
+  return false;
+#endif
+}
+
 // Collects Child, whatever interrupts the wait.
 void Collect(pid_t Child) {
   while (waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
@@ -187,8 +249,9 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
                              const std::string& Observer, std::string* Reason) {
   const int Output = static_cast<int>(NewFileHandle(OutputFile));
   std::string NotesMissing;
-  const int Notes = Observer.empty() ? -1 : ObserverNotes(&NotesMissing);
-  std::vector<std::string> Variables = RunEnvironment(Observer, Notes);
+  const int Library = ObserverLibrary(Observer, &NotesMissing);
+  const int Notes = Observer.empty() || !NotesMissing.empty() ? -1 : ObserverNotes(&NotesMissing);
+  std::vector<std::string> Variables = RunEnvironment(Observer, Library, Notes);
   std::vector<char*> Environment;
   for (std::string& Variable : Variables)
     Environment.push_back(Variable.data());
@@ -197,7 +260,10 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
   // successful exec closes it unwritten.
   int Failures[2] = {-1, -1};
   const int Input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int Error = Input < 0 || pipe2(Failures, O_CLOEXEC) != 0 ? errno : 0;
+  // The report's identity finds whatever still holds it once the run ends.
+  struct stat Report {};
+  int Error =
+      Input < 0 || fstat(Output, &Report) != 0 || pipe2(Failures, O_CLOEXEC) != 0 ? errno : 0;
   std::vector<char> Name(Program.begin(), Program.end());
   Name.push_back('\0');
   char* const Argv[] = {Name.data(), nullptr};
@@ -212,7 +278,8 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
     if (Error == 0) {
       Child = fork();
       if (Child == 0) {
-        const int Failure = BecomeLockbench(Parent, Input, Output, Notes, Argv, Environment.data());
+        const int Failure =
+            BecomeLockbench(Parent, Input, Output, {Notes, Library}, Argv, Environment.data());
         while (write(Failures[1], &Failure, sizeof Failure) < 0 && errno == EINTR) {
         }
         _exit(127);
@@ -221,7 +288,7 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
       pthread_sigmask(SIG_SETMASK, &Before, nullptr);
     }
   }
-  for (const int Descriptor : {Input, Failures[1]})
+  for (const int Descriptor : {Input, Failures[1], Library})
     if (Descriptor >= 0)
       close(Descriptor);
   if (Error == 0) {
@@ -243,7 +310,7 @@ LockbenchRun* StartLockbench(const std::string& Program, NewFile* OutputFile,
     *Reason = std::strerror(Error);
     return nullptr;
   }
-  return new LockbenchRun{Child, WatchWrites(Output), WatchEnd(Child), Notes, NotesMissing};
+  return new LockbenchRun{Child, WatchWrites(Output), WatchEnd(Child), Notes, NotesMissing, Report};
 }
 
 bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
@@ -287,6 +354,7 @@ bool PollLockbench(LockbenchRun* Run, RunEnd* End, std::string* Reason) {
   End->OwnCpuTime = OwnKnown ? std::min(Own, Total) : Total;
   End->ChildCpuTime = Total - End->OwnCpuTime;
   End->LeftBehind = EndGroup(Run->Child);
+  End->LeftBehind = EndReportHolders(Run->Report) || End->LeftBehind;
   if (Run->Notes >= 0)
     ReadObserverNotes(Run->Notes, &End->Observed, &End->ObservedMissing);
   else

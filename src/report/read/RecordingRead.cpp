@@ -111,6 +111,26 @@ bool ReadParentFacts(const std::filesystem::path& Folder, Sample* Result, bool* 
   return true;
 }
 
+// Every record that names its own build writes runs.txt from the start:
+// without it, the runs it left out would be read as good. An older
+// recording, which never had outcomes, is read with a word that they are
+// unknown.
+bool OutcomesKnown(const std::string& Directory, const Sample& Facts, const Origin& From) {
+  if (From.KeepsNotes)
+    return true;
+  if (FindFact(Facts, "report_build") != nullptr) {
+    Complain(Directory, "runs.txt is missing: record wrote it with this recording to say "
+                        "which runs to leave out, and without it a failed run would be read "
+                        "as good; put it back, or name the runs to read one by one");
+    return false;
+  }
+  // A program's folder is record's work alone, which had runs.txt beside it.
+  if (!From.ProgramFolder.empty())
+    Complain(Directory, "warning: the recording has no runs.txt, so which runs record left "
+                        "out is unknown: every run is read as good");
+  return true;
+}
+
 // The recording's facts and notes: its own, or its parent's for a program's
 // folder. The folder's real place decides, so that one read through a link
 // still finds its recording's notes on which runs to leave out.
@@ -131,7 +151,7 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
       *NotePrefix = Printable(Resolved.filename().string()) + "/";
       *From = {Resolved.parent_path().string(), Resolved.filename().string(),
                Exists((Resolved.parent_path() / NotesFileName).string())};
-      return true;
+      return OutcomesKnown(Directory, *Result, *From);
     }
     // Copied out of its recording, a program's folder has lost the notes
     // that say which of its runs failed: reading it would count them.
@@ -146,15 +166,8 @@ bool ReadRecordingFacts(const std::string& Directory, Sample* Result, std::strin
   *From = {Resolved.string(), "", Exists((Resolved / NotesFileName).string())};
   if (!Facts(Resolved / MachineFileName, &Result->Machine))
     return false;
-  // Every record that names its own build writes runs.txt from the start:
-  // without it, the runs it left out would be read as good.
-  if (!From->KeepsNotes && FindFact(*Result, "report_build") != nullptr) {
-    Complain(Directory, "runs.txt is missing: record wrote it with this recording to say "
-                        "which runs to leave out, and without it a failed run would be read "
-                        "as good; put it back, or name the runs to read one by one");
-    return false;
-  }
-  return SideFileLines(Resolved / NotesFileName, &Result->RunNotes);
+  return OutcomesKnown(Directory, *Result, *From) &&
+         SideFileLines(Resolved / NotesFileName, &Result->RunNotes);
 }
 
 // The runs of a recording, in order, with a word on standard error for each
@@ -213,7 +226,15 @@ bool ReadCpu(const std::string& ReportPath, const std::string& ReportBytes, Samp
     Result->CpuMissing.emplace_back();
     return true;
   }
-  if (File.Status != ReadStatus::Ok || !ParseCpuFile(File.Bytes, &Readings, &Why)) {
+  // record reads the clock at every line the run ended: a file with another
+  // count of lines was cut or edited, and its cells would go empty.
+  const auto Ended =
+      static_cast<std::size_t>(std::count(ReportBytes.begin(), ReportBytes.end(), '\n'));
+  if (File.Status == ReadStatus::Ok && ParseCpuFile(File.Bytes, &Readings, &Why) &&
+      Readings.Missing.empty() && Readings.ByLine.size() != Ended)
+    Why = "it has " + std::to_string(Readings.ByLine.size()) + " lines for the report's " +
+          std::to_string(Ended) + ": cut short or edited";
+  if (File.Status != ReadStatus::Ok || !Why.empty()) {
     Complain(Path, SideFileProblem(File, "not a processor-time file record wrote: " + Why));
     return false;
   }
@@ -269,6 +290,11 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
   std::string NotePrefix;
   if (!ReadRecordingFacts(Directory, Result, &NotePrefix, From))
     return false;
+  // A record that notes the report's digest notes it for every run it
+  // judged good: a good run's line without one was edited.
+  const bool Digested =
+      std::any_of(Result->RunNotes.begin(), Result->RunNotes.end(),
+                  [](const std::string& Note) { return !DigestOf(Note).empty(); });
   const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
@@ -291,7 +317,12 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
     // Something that wrote to the report after record judged it: what is
     // read now is not what was judged good.
     const std::string Noted = DigestOf(Note);
-    if (!Noted.empty() && Noted != Sha256Hex(File.Bytes)) {
+    if (Noted.empty() && Digested) {
+      Complain(Path, "runs.txt notes no SHA-256 for this run where it notes one for the others: "
+                     "its line was edited, so what is read now may not be what was judged");
+      return false;
+    }
+    if (!Noted.empty() && !TextDigestMatches(Noted, File.Bytes)) {
       Complain(Path, "changed since record judged it (runs.txt notes the report's SHA-256 " +
                          Printable(Noted) + "): not the run that was recorded");
       return false;

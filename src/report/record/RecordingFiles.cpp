@@ -1,6 +1,7 @@
 #include "report/record/RecordingFiles.h"
 
 #include "report/basics/Printable.h"
+#include "report/basics/Sha256.h"
 #include "report/machine/Machine.h"
 #include "report/machine/ProgramIdentity.h"
 #include "report/recording/Layout.h"
@@ -39,6 +40,7 @@ std::string MachineFacts(const Plan& Made, const NoiseProfile* Profile) {
       // The weights themselves: the profile's runs may move or change.
       Facts.emplace_back("until_decided_profile_runs", std::to_string(Profile->Runs));
       Facts.emplace_back("until_decided_profile_variances", FormatVariances(*Profile));
+      Facts.emplace_back("until_decided_profile_sha256", Sha256Hex(FormatVariances(*Profile)));
     }
   }
 #if defined(__clang__)

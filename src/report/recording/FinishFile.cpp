@@ -16,7 +16,9 @@ std::vector<std::string> Lines(const std::string& Bytes) {
     std::size_t End = Bytes.find('\n', Start);
     if (End == std::string::npos)
       End = Bytes.size();
-    Result.push_back(Bytes.substr(Start, End - Start));
+    // Written with LF; a checkout may have made it CR LF.
+    const std::size_t Length = End - Start - (End > Start && Bytes[End - 1] == '\r');
+    Result.push_back(Bytes.substr(Start, Length));
     Start = End + 1;
   }
   return Result;
@@ -152,16 +154,21 @@ bool CellFairness(const std::string& ReportBytes, const FinishTimes& Times, std:
                   std::size_t ThreadsPerRow, std::vector<Fairness>* Result, std::string* Why) {
   const double Unknown = std::nan("");
   Result->assign(Cells, Fairness{Unknown, Unknown});
-  if (Times.ReportDigest != Sha256Hex(ReportBytes)) {
+  if (!TextDigestMatches(Times.ReportDigest, ReportBytes)) {
     *Why = "it was made for another report (the report's SHA-256 is not the one it names)";
     return false;
   }
+  // record writes a line for every measurement of the report: a file
+  // without one was cut or edited, and the cells it lacks would go empty.
   const std::vector<MeasurementLine> Report = MeasurementLines(ReportBytes);
-  std::size_t Next = 0;
-  for (const FinishMeasurement& Measurement : Times.Measurements) {
-    while (Next < Report.size() && Report[Next].Line < Measurement.Line)
-      ++Next;
-    if (Next == Report.size() || Report[Next].Line != Measurement.Line ||
+  for (std::size_t Next = 0; Next < Report.size(); ++Next) {
+    if (Next == Times.Measurements.size() || Times.Measurements[Next].Line > Report[Next].Line) {
+      *Why = "it has no line for report line " + std::to_string(Report[Next].Line) +
+             ", a measurement: cut short or edited";
+      return false;
+    }
+    const FinishMeasurement& Measurement = Times.Measurements[Next];
+    if (Report[Next].Line != Measurement.Line ||
         static_cast<std::size_t>(Report[Next].NumThread) != Measurement.Finishes.size()) {
       *Why = "its line for report line " + std::to_string(Measurement.Line) +
              " is not a measurement of the report with " +
@@ -173,6 +180,11 @@ bool CellFairness(const std::string& ReportBytes, const FinishTimes& Times, std:
                              static_cast<std::size_t>(Line.NumThread - 1);
     if (static_cast<std::size_t>(Line.NumThread) <= ThreadsPerRow && Cell < Cells)
       (*Result)[Cell] = FairnessOf(Measurement);
+  }
+  if (Times.Measurements.size() > Report.size()) {
+    *Why = "its line for report line " + std::to_string(Times.Measurements[Report.size()].Line) +
+           " is not a measurement of the report";
+    return false;
   }
   return true;
 }

@@ -32,7 +32,9 @@ bool ParseVariances(const std::string& Text, NoiseProfile* Profile, std::string*
   while (Words >> Word) {
     char* End = nullptr;
     const double Variance = Word == "-" ? std::nan("") : std::strtod(Word.c_str(), &End);
-    if (Word != "-" && (*End != '\0' || !std::isfinite(Variance) || Variance < 0 ||
+    // Real runs never give 0 (MakeProfile leaves such a cell out), and 0
+    // would weigh its cell as if it had no noise at all.
+    if (Word != "-" && (*End != '\0' || !std::isfinite(Variance) || Variance <= 0 ||
                         Word.find_first_not_of("0123456789.e-+") != std::string::npos)) {
       *Why = "not a variance: '" + Word + "'";
       return false;
@@ -70,7 +72,9 @@ bool MakeProfile(const Sample& Recording, NoiseProfile* Made, std::string* Why) 
     const double Mean = Sum / static_cast<double>(Whole.size());
     for (const RunLogs& Run : Whole)
       Squares += (Run[Cell] - Mean) * (Run[Cell] - Mean);
-    if (std::isfinite(Squares)) {
+    // Every run alike in a cell (a coarse clock's rounding) is no measure
+    // of its noise: the cell is weighed by the runs compared instead.
+    if (std::isfinite(Squares) && Squares > 0) {
       Made->Variances[Cell] = Squares / static_cast<double>(Whole.size() - 1);
       Any = true;
     }
