@@ -37,8 +37,8 @@ if ! grep -q '^1:.*apt-get install -y cmake make g++ ' <<<"$blocks"; then
   echo "README.md: the first shell block is no longer the prerequisites"
   status=1
 fi
-if [ "$(sed -n 's/^2://p' <<<"$blocks")" != "cmake -B build && cmake --build build -j && ./build/lockbench
-cmake --workflow --preset default" ]; then
+if [ "$(sed -n 's/^2://p' <<<"$blocks")" != 'cmake -B build && cmake --build build -j"$(nproc)" && ./build/lockbench
+cmake --workflow --preset default' ]; then
   echo "README.md: the second shell block is no longer the build-and-run and the test command"
   status=1
 fi

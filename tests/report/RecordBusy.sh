@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # record on a busy machine: before the first run it says the machine is busy
-# and waits, at most --wait-quiet seconds, for it to quiet down; with 0 it
-# starts at once. The load is a stand-in, a busy loop on every processor.
+# and waits, at most --wait-quiet seconds (here 2), for it to quiet down; with
+# 0 it starts at once. The load is a stand-in, a busy loop on every processor.
 # Nothing is timed: the messages say which way each wait ended.
 # Usage: RecordBusy.sh TOOL LOCKBENCH_TINY
 set -euo pipefail
@@ -53,15 +53,10 @@ record at-once 1 --wait-quiet 0
 ! grep -q 'busy' "$work/at-once.err" || fail "at once: $(cat "$work/at-once.err")"
 echo "ok: --wait-quiet 0 starts at once"
 
-# The load ends a few seconds into a long wait: the recording starts then.
-(sleep 3 && kill "${loads[@]}" 2>/dev/null) &
-record quietens 1 --wait-quiet 600
-wait
 stop_load
-grep -q 'waiting up to 10:00' "$work/quietens.err" || fail "quietens: $(cat "$work/quietens.err")"
-grep -q 'quiet after [0-9]*:[0-9][0-9]: recording' "$work/quietens.err" ||
-  fail "quietens: $(cat "$work/quietens.err")"
-echo "ok: a machine that quietens: the recording starts once it has"
+# A machine that quietens during the wait is the wait's own test with a
+# scripted machine (QuietWaitTest.cpp): here it would wait for whatever else
+# this machine is doing.
 
 status=0
 "$tool" record -n 1 -o "$work/bad" --wait-quiet 3601 --lockbench "$tiny" 2>"$work/bad.err" || status=$?

@@ -14,6 +14,7 @@
 #include "report/process/ReportProcess.h"
 #include "report/record/ObservedFinishes.h"
 #include "report/record/Plan.h"
+#include "report/record/QuietWait.h"
 #include "report/record/RecordingFiles.h"
 #include "report/record/RunOutcome.h"
 #include "report/record/RunWatch.h"
@@ -237,33 +238,34 @@ int RecordRun(Recording* Being, std::size_t Program, long Round) {
 // run, each found out only once it ended, so wait a while for it to quiet
 // down. Continue, or the exit status.
 int WaitForQuiet(const Plan& Made) {
-  if (Made.WaitQuiet == 0)
-    return Continue;
   MachineTime Seen;
-  RunShare Now = LookBefore(&Seen);
-  if (!Now.Known || !Disturbed(Now))
-    return Continue;
-  const std::string Busy = [](const RunShare& Share) {
-    return "others took " + Percent(Share.Others) +
-           (Share.StealKnown ? " and steal " + Percent(Share.Steal) : std::string()) +
-           " of its processors in the last second";
-  }(Now);
-  Say("the machine is busy: " + Busy + "; waiting up to " + Clock(Made.WaitQuiet) +
-      " for it to quiet down (--wait-quiet 0 starts at once)");
   const auto Start = std::chrono::steady_clock::now();
-  while (SecondsSince(Start) < static_cast<double>(Made.WaitQuiet)) {
-    if (StopRequests() > 0) {
-      Say("interrupted while waiting for a quiet machine: no run made");
-      return Interrupted;
-    }
-    Now = LookBefore(&Seen);
-    if (Now.Known && !Disturbed(Now)) {
-      Say("quiet after " + Clock(SecondsSince(Start)) + ": recording");
-      return Continue;
-    }
+  QuietWatch Watch;
+  Watch.Look = [&Seen] { return LookBefore(&Seen); };
+  Watch.Elapsed = [Start] { return SecondsSince(Start); };
+  Watch.Stopped = [] { return StopRequests() > 0; };
+  Watch.Waiting = [&Made](const RunShare& Share) {
+    Say("the machine is busy: others took " + Percent(Share.Others) +
+        (Share.StealKnown ? " and steal " + Percent(Share.Steal) : std::string()) +
+        " of its processors in the last second; waiting up to " + Clock(Made.WaitQuiet) +
+        " for it to quiet down (--wait-quiet 0 starts at once)");
+  };
+  const QuietWait Waited = WaitForQuietMachine(Made.WaitQuiet, Watch);
+  switch (Waited.End) {
+  case QuietEnd::AtOnce:
+    break;
+  case QuietEnd::Quiet:
+    Say("quiet after " + Clock(Waited.Waited) + ": recording");
+    break;
+  case QuietEnd::Interrupted:
+    Say("interrupted while waiting for a quiet machine: no run made");
+    return Interrupted;
+  case QuietEnd::StillBusy:
+    Say("still busy after " + Clock(Made.WaitQuiet) + " (others took " +
+        Percent(Waited.Last.Others) +
+        "): recording anyway; each run it disturbs is marked so in runs.txt");
+    break;
   }
-  Say("still busy after " + Clock(Made.WaitQuiet) + " (others took " + Percent(Now.Others) +
-      "): recording anyway; each run it disturbs is marked so in runs.txt");
   return Continue;
 }
 
