@@ -6,8 +6,10 @@
 //                          open DIR/data-<n>.txt until one gets number 20
 //   fork                   fork a child that exits at once, through exit()
 //   escape DIR             fork a grandchild in a session of its own that
-//                          writes its process number to DIR/escaped.pid and,
-//                          a second later, a line to standard output
+//                          writes its process number to DIR/escaped.pid, and
+//                          once DIR/go exists (the test's word, after record
+//                          has judged the run) a line to standard output,
+//                          then makes DIR/wrote
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,9 +68,12 @@ void Escape(const std::string& Folder) {
     Fail("fopen");
   std::fprintf(Noted, "%ld\n", static_cast<long>(getpid()));
   std::fclose(Noted);
-  sleep(1);
+  // Told when, not timed: a loaded machine stretches any delay.
+  for (int Wait = 0; Wait < 6000 && access((Folder + "/go").c_str(), F_OK) != 0; ++Wait)
+    usleep(10000);
   const char Late[] = "late\n";
   (void)!write(STDOUT_FILENO, Late, sizeof Late - 1);
+  std::fclose(std::fopen((Folder + "/wrote").c_str(), "w"));
   _exit(0);
 }
 

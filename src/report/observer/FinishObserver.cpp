@@ -100,11 +100,13 @@ void WriteAll(const char* Text, size_t Length) {
   }
 }
 
-// Lines gathered into one buffer and written in few calls.
+// Lines gathered into one buffer and written in few calls; in static
+// storage, zero from the start, so that nothing runs to make it.
 struct Buffer {
   char Text[65536];
-  size_t Used = 0;
+  size_t Used;
 };
+Buffer Lines;
 
 void Put(Buffer* Lines, const char* Format, unsigned long long First, unsigned long long Second) {
   if (Lines->Used > sizeof Lines->Text - 64) {
@@ -166,7 +168,6 @@ __attribute__((constructor)) void BeginObserving() {
 __attribute__((destructor)) void EndObserving() {
   if (Output < 0 || !StillOutput())
     return;
-  static Buffer Lines;
   Put(&Lines, LOCKBENCH_FINISH_OBSERVER_HEADER "\n", 0, 0);
   const unsigned Kept = ReadingCount < MaxReadings ? ReadingCount : MaxReadings;
   for (unsigned Index = 0; Index < Kept; ++Index)
