@@ -320,11 +320,12 @@ TEST_F(FinishRecording, TicketWorkersFinishTogetherHoggingOnesOneByOne) {
   // Unloaded, about 0.75 and 0.15. The margins are for a loaded machine,
   // where a ticket lock's worker that has no ticket yet falls behind while
   // it is not running (about 0.4 to 0.85 seen with the machine's processors
-  // busy with a recording, the hogging lock's 0.03 to 0.3).
+  // busy with a recording, the hogging lock's 0.03 to 0.3, and up to 0.37
+  // beside a sanitizer build's tests).
   EXPECT_GT(Ticket.FullContention, 0.3);
   EXPECT_GT(Ticket.FirstOverLast, 0.3);
-  EXPECT_LT(Hogging.FullContention, 0.35);
-  EXPECT_LT(Hogging.FirstOverLast, 0.35);
+  EXPECT_LT(Hogging.FullContention, 0.5);
+  EXPECT_LT(Hogging.FirstOverLast, 0.5);
   EXPECT_GT(Ticket.FullContention, 1.5 * Hogging.FullContention);
   EXPECT_GT(Ticket.FirstOverLast, 1.5 * Hogging.FirstOverLast);
   // Every view reads them.

@@ -9,7 +9,7 @@ chromium=$1 tool=$2 source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
-count() { grep -o "$1" "$2" | wc -l; }
+count() { { grep -o "$1" "$2" || true; } | wc -l; }
 
 check() { # NAME TABLES ARGUMENTS...
   local name=$1 tables=$2
@@ -30,19 +30,30 @@ check() { # NAME TABLES ARGUMENTS...
 
 check recording 3 "$source/docs/recordings/after-gate"
 check comparison 3 --compare "$source/docs/recordings/gate-alternated"
-# The comparison's heat map: every one of its 72 cells and 8 worker counts
-# rendered with a shade.
+# The comparison's heat map: nothing decided at 5 runs a side, so none of its
+# 72 cells and 8 worker counts has its ratio's colour; each is pale, its
+# ratio still written.
 shaded=$(count '<td[^>]*style="background: hsl(' "$work/comparison.dom")
-[ "$shaded" -eq 80 ] || fail "comparison: $shaded of 80 cells shaded"
-echo "ok: comparison: 80 cells shaded"
+[ "$shaded" -eq 0 ] || fail "comparison: $shaded undecided cells coloured"
+pale=$(count '<td class="undecided">[0-9.]*\( ?\)\{0,1\}</td>' "$work/comparison.dom")
+[ "$pale" -eq 72 ] || fail "comparison: $pale of 72 undecided cells drawn pale with their ratio"
+echo "ok: comparison: no undecided cell coloured, 72 drawn pale with their ratio"
 # With verdicts (the mutex against the MCS lock: two cells and the worker
-# counts 7 and 8 slower), each judged cell says it in words and carries its
-# class, colour never the only signal.
+# counts 7 and 8 slower): the title names both programs, the answer comes
+# before the chart, and only the judged cells and worker counts are shaded,
+# each saying its verdict in words, colour never the only signal.
 check verdicts 3 --compare "$source/docs/recordings/mutex-adaptive-mcs/1-lockbench" \
   "$source/docs/recordings/mutex-adaptive-mcs/3-lockbench-mcs"
+grep -q '<h1>lockbench: lockbench-mcs / lockbench</h1>' "$work/verdicts.dom" ||
+  fail "verdicts: the title does not name both programs"
+answer=$(grep -n '<p class="answer">lockbench-mcs took longer than lockbench: ' "$work/verdicts.dom" | cut -d: -f1)
+chart=$(grep -n '<svg' "$work/verdicts.dom" | head -1 | cut -d: -f1)
+[ -n "$answer" ] && [ "$answer" -lt "$chart" ] || fail "verdicts: the answer is not above the chart"
 judged=$(count '<td class="slower" style="background: hsl([^"]*)">[0-9.]* slower</td>' "$work/verdicts.dom")
 [ "$judged" -eq 2 ] || fail "verdicts: $judged of 2 judged cells shaded and marked"
-workers=$(count '<td class="slower" style="background: hsl([^"]*)">[0-9.]* \[[0-9.]*, [0-9.]*\] slower</td>' "$work/verdicts.dom")
+workers=$(count '<td class="slower" style="background: hsl([^"]*)">[0-9.]* <span class="interval">\[[0-9.]*, [0-9.]*\]</span> slower</td>' "$work/verdicts.dom")
 [ "$workers" -eq 2 ] || fail "verdicts: $workers of 2 judged worker counts shaded and marked"
-echo "ok: verdicts: 2 judged cells and 2 worker counts shaded and marked"
+shaded=$(count '<td[^>]*style="background: hsl(' "$work/verdicts.dom")
+[ "$shaded" -eq 4 ] || fail "verdicts: $shaded shaded, only the 4 decided ones should be"
+echo "ok: verdicts: the title names both, the answer above the chart, only the 2 judged cells and 2 worker counts shaded"
 check report 1 "$source/docs/run-2vcpu-xeon.txt"

@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -34,34 +35,49 @@ TEST_F(HtmlPage, SummaryOfARecordingWithItsFactsEscaped) {
   EXPECT_NE(Html.find("<h2>How to read this</h2>"), std::string::npos);
 }
 
+// The answer first, under a title that names both programs; verdicts
+// shaded as a heat map and written out, readable without colour.
 TEST_F(HtmlPage, ComparisonWritesItsVerdictsOut) {
-  const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", "--compare",
-                                     Recording("a", 1.0, 7), Recording("b", 1.5, 7)});
+  const std::string A = Recording("a", 1.0, 7), B = Recording("b", 1.5, 7);
+  const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", "--compare", A, B});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   const std::string Html = ReadBack("page.html");
   ExpectSelfContained(Html);
-  // Shaded as a heat map, and readable without colour.
+  EXPECT_NE(Html.find("<h1>lockbench: " + B + " / " + A + "</h1>"), std::string::npos);
+  const std::size_t Answer =
+      Html.find("<p class=\"answer\">" + B + " took longer than " + A + ": 1.500x [1.4");
+  EXPECT_NE(Answer, std::string::npos);
+  EXPECT_LT(Answer, Html.find("<h2>By worker count</h2>"));
+  EXPECT_LT(Html.find("<h2>Per cell</h2>"), Html.find("<h2>How to read this</h2>"));
   EXPECT_NE(
       Html.find("<td class=\"slower\" style=\"background: hsl(0, 75%, 77%)\">1.500 slower</td>"),
       std::string::npos)
       << Html;
-  EXPECT_NE(Html.find("1.500 [1.4"), std::string::npos);
+  EXPECT_NE(Html.find("1.500 <span class=\"interval\">[1.4"), std::string::npos);
 }
 
-// The heat map's shade: red for slower, blue for faster, deeper the further
-// from 1, full from twice or half on; nothing where there is no ratio.
-TEST_F(HtmlPage, HeatMapShadesByRatio) {
+// The heat map's shade, where a ratio is decided: red for slower, blue for
+// faster, deeper the further from 1, full from twice or half on. An
+// undecided ratio (too few runs, or the runs cannot tell) keeps its number
+// on a pale ground, never its ratio's colour.
+TEST_F(HtmlPage, HeatMapShadesOnlyWhatWasDecided) {
   const ProgramResult Result = Tool({"html", "-o", Directory + "/page.html", "--compare",
-                                     Recording("a", 1.0, 1), Recording("b", 0.25, 1)});
+                                     Recording("a", 1.0, 7), Recording("b", 0.25, 7, 7)});
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  const std::string Html = ReadBack("page.html");
-  EXPECT_NE(Html.find("<td style=\"background: hsl(215, 75%, 62%)\">0.250</td>"), std::string::npos)
-      << Html;
-  const ProgramResult Same = Tool({"html", "-o", Directory + "/same.html", "--compare",
-                                   Recording("c", 1.0, 1), Recording("d", 1.0, 1, 5)});
-  ASSERT_EQ(Same.ExitStatus, 0) << Same.Stderr;
-  EXPECT_NE(ReadBack("same.html").find("<td style=\"background: hsl(0, 75%, 97%)\">1.000</td>"),
+  EXPECT_NE(ReadBack("page.html")
+                .find("<td class=\"faster\" style=\"background: hsl(215, 75%, 62%)\">0.250 "
+                      "faster</td>"),
             std::string::npos);
+  for (const auto& [A, B, Name] :
+       {std::tuple(Recording("c", 1.0, 1), Recording("d", 0.25, 1), "one run a side"),
+        std::tuple(Recording("e", 1.0, 3), Recording("f", 0.25, 3), "too few runs")}) {
+    const ProgramResult Undecided =
+        Tool({"html", "-o", Directory + "/undecided.html", "--compare", A, B});
+    ASSERT_EQ(Undecided.ExitStatus, 0) << Undecided.Stderr;
+    const std::string Html = ReadBack("undecided.html");
+    EXPECT_EQ(Html.find("background: hsl("), std::string::npos) << Name;
+    EXPECT_NE(Html.find("<td class=\"undecided\">0.250"), std::string::npos) << Name;
+  }
 }
 
 TEST_F(HtmlPage, NeedsAnHtmlNameAndLeavesNoFileOnFailure) {
@@ -81,7 +97,10 @@ TEST_F(HtmlPage, WithoutGnuplotThePageSaysSo) {
   const ProgramResult Result = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
   EXPECT_NE(ReadBack("page.html").find("No chart: gnuplot not found"), std::string::npos);
-  EXPECT_NE(Result.Stderr.find("the page has no chart"), std::string::npos);
+  EXPECT_EQ(Result.Stdout.rfind(
+                Directory + "/page.html: written without its chart: gnuplot not found", 0),
+            0u)
+      << Result.Stdout;
 }
 
 } // namespace

@@ -30,11 +30,12 @@ feed() { # FILE OUT
   local rows=0
   while IFS= read -r line; do
     printf '%s\n' "$line" >&"$to"
-    # The title, a blank line and the table's heading come with the first line.
-    [ "$written" -eq 0 ] && expect 3
+    # The title and its legend, a blank line and the table's heading come with
+    # the first line.
+    [ "$written" -eq 0 ] && expect 5
     case $line in NumThread=8*)
       rows=$((rows + 1))
-      expect $((3 + rows))
+      expect $((5 + rows))
       ;;
     esac
   done <"$file"

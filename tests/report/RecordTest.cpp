@@ -3,16 +3,20 @@
 #include "ReportFixtures.h"
 #include "ToolFixture.h"
 
+#include "report/recording/CpuFile.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -81,6 +85,95 @@ TEST_F(Samples, CompareShowsEveryCellWithItsIntervalAndTheMachines) {
   EXPECT_NE(Result.Stdout.find("cells: 0 faster, 72 slower\n"), std::string::npos);
   EXPECT_EQ(Result.Stdout.find("Too few runs"), std::string::npos);
   EXPECT_NE(Result.Stdout.find("  cpu: Example a | Example b\n"), std::string::npos);
+}
+
+// The comparison opens with its answer, verdict first, and closes with the
+// same; how to read it is a few lines, and promises no error rate for sides
+// recorded apart.
+TEST_F(Samples, TheComparisonOpensAndClosesWithItsAnswer) {
+  const std::string A = Directory + "/rec/1-p1", B = Directory + "/rec/2-p2";
+  // Processor time for every run of both, B's half again A's.
+  const auto WithCpu = [&]() {
+    for (const auto& [Folder, Factor] : {std::pair(A, 1.0), std::pair(B, 1.5)})
+      for (int Run = 1; Run <= 5; ++Run) {
+        CpuReadings Readings;
+        for (int Line = 1; Line <= 81; ++Line)
+          Readings.ByLine.push_back(0.01 * Factor * Line * (1 + 0.001 * Run));
+        std::ofstream(Folder + "/run-" + std::to_string(Run) + ".cpu") << FormatCpuFile(Readings);
+      }
+  };
+  const struct {
+    const char* Name;
+    std::function<std::vector<std::string>()> Sides; // made when the case runs
+    std::string Opens;
+    const char* Promise; // in How to read this
+  } Cases[] = {
+      {"decided",
+       [&] {
+         return std::vector<std::string>{ProgramsRecording({1.0, 1.5})};
+       },
+       B + " took longer than " + A + ": 1.500x [1.4", "at most once in 20 comparisons."},
+      {"undecided",
+       [&] {
+         return std::vector<std::string>{ProgramsRecording({1.0, 1.0})};
+       },
+       "undecided: the runs cannot tell " + B + " from " + A + " (B/A 1.00", "at most once in 20"},
+      {"recorded apart",
+       [&] {
+         return std::vector<std::string>{Recording("a", 1.0, 7), Recording("b", 1.5, 7)};
+       },
+       Directory + "/b took longer than " + Directory + "/a: 1.500x [1.4",
+       "no error rate covers that"},
+      {"with processor time",
+       [&] {
+         const std::string Made = ProgramsRecording({1.0, 1.5});
+         WithCpu();
+         return std::vector<std::string>{Made};
+       },
+       B + " took longer than " + A + ": 1.500x [1.4",
+       "any of the 2 figures judged at most 10 % of the time"},
+  };
+  for (const auto& Case : Cases) {
+    std::system(("rm -rf '" + Directory + "/rec'").c_str());
+    std::vector<std::string> Arguments = {"compare"};
+    for (const std::string& Side : Case.Sides())
+      Arguments.push_back(Side);
+    const ProgramResult Result = Tool(Arguments);
+    ASSERT_EQ(Result.ExitStatus, 0) << Case.Name << ": " << Result.Stderr;
+    const std::string& Text = Result.Stdout;
+    const std::string First = Text.substr(0, Text.find("\n\n") + 1);
+    const std::string Last = Text.substr(Text.rfind("\n\n") + 2);
+    std::string Unwrapped = First;
+    std::replace(Unwrapped.begin(), Unwrapped.end(), '\n', ' ');
+    EXPECT_EQ(Unwrapped.rfind(Case.Opens, 0), 0u) << Case.Name << ": " << First;
+    EXPECT_EQ(First, Last) << Case.Name;
+    std::string Reading = Text.substr(Text.find("How to read this: "));
+    std::replace(Reading.begin(), Reading.end(), '\n', ' ');
+    EXPECT_NE(Reading.find(Case.Promise), std::string::npos) << Case.Name << ": " << Reading;
+    EXPECT_EQ(Reading.find("max-T"), std::string::npos) << Case.Name << ": the accounting";
+  }
+  // The accounting is there when asked for, in place of the pointer to it.
+  const ProgramResult Explained = Tool({"compare", "--explain", Directory + "/rec"});
+  EXPECT_NE(Explained.Stdout.find("(max-T)"), std::string::npos);
+  EXPECT_EQ(Explained.Stdout.find("compare --explain, and"), std::string::npos);
+}
+
+// A side that names nothing there is not a usage error about sides.
+TEST_F(Samples, AMissingSideIsNamedAsMissing) {
+  for (const char* Command : {"compare", "markdown", "html"}) {
+    std::vector<std::string> Arguments = {Command};
+    if (std::string(Command) != "compare")
+      Arguments.push_back("--compare");
+    if (std::string(Command) == "html")
+      Arguments.insert(Arguments.end(), {"-o", Directory + "/page.html"});
+    Arguments.push_back(Directory + "/locks");
+    const ProgramResult Result = Tool(Arguments);
+    EXPECT_EQ(Result.ExitStatus, 2) << Command;
+    EXPECT_EQ(Result.Stdout, "");
+    EXPECT_EQ(Result.Stderr,
+              "lockbench-report: " + Directory + "/locks: No such file or directory\n")
+        << Command;
+  }
 }
 
 // Four runs a side support an overall verdict, and worker counts, rows and
@@ -198,15 +291,21 @@ TEST_F(Samples, ChartsOfSamplesAndComparisons) {
   for (const char* Series : {"<title>256</title>", "<title>65536</title>"})
     EXPECT_NE(Svg.find(Series), std::string::npos) << Runs << " lacks " << Series;
   // The comparison is a heat map: every cell's ratio written in it, and each
-  // worker count's in a last row.
+  // worker count's in a last row; with 3 runs a side none is decided, so
+  // each is pale and marked ?, never coloured.
   std::ifstream HeatStream(Comparison);
   const std::string Heat{std::istreambuf_iterator<char>(HeatStream),
                          std::istreambuf_iterator<char>()};
   std::size_t Written = 0;
-  for (std::size_t At = Heat.find(">1.200<"); At != std::string::npos;
-       At = Heat.find(">1.200<", At + 1))
+  for (std::size_t At = Heat.find(">1.200 ?<"); At != std::string::npos;
+       At = Heat.find(">1.200 ?<", At + 1))
     ++Written;
   EXPECT_EQ(Written, 72u + 8u) << Heat.substr(0, 2000);
+  std::size_t Pale = 0;
+  for (std::size_t At = Heat.find("fill = 'rgb(242, 242, 242)'"); At != std::string::npos;
+       At = Heat.find("fill = 'rgb(242, 242, 242)'", At + 1))
+    ++Pale;
+  EXPECT_EQ(Pale, 72u + 8u);
   EXPECT_NE(Heat.find("BufferSize"), std::string::npos);
   EXPECT_NE(Heat.find(">all<"), std::string::npos);
 }
@@ -346,7 +445,12 @@ TEST_F(Recorder, AProcessThatLeftTheRunsSessionIsEndedBeforeJudging) {
             std::string::npos)
       << Read("runs.txt");
   ASSERT_NE(ReadBack("escaped.pid"), "") << "the stand-in did not escape";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the escaped one's second
+  // Told to write now, an escaped process still alive would within moments;
+  // a slow machine can only hide a fault here, never make one.
+  WriteFile("go", "");
+  for (int Wait = 0; Wait < 200 && access((Directory + "/wrote").c_str(), F_OK) != 0; ++Wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(access((Directory + "/wrote").c_str(), F_OK), 0) << "the escaped process lived on";
   EXPECT_EQ(SplitLines(Read("run-1.txt")).size(), 81u) << "the late line arrived";
 }
 

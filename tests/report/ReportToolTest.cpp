@@ -32,7 +32,8 @@ TEST_F(ReportTool, ReadsTheRealProgramsReport) {
   ASSERT_EQ(RunProgram(LOCKBENCH_TINY_PROGRAM, Options).ExitStatus, 0);
   const ProgramResult Result = Tool({"summary", Path});
   EXPECT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  EXPECT_EQ(SplitLines(Result.Stdout).size(), 12u) << Result.Stdout;
+  // The title and its legend, a blank line, the heading and nine rows.
+  EXPECT_EQ(SplitLines(Result.Stdout).size(), 14u) << Result.Stdout;
 }
 
 TEST_F(ReportTool, IncompleteRunIsSaidAndReadUpToItsLastMeasurement) {
@@ -126,7 +127,7 @@ const UsageCase UsageCases[] = {
     {"RecordHelp", {"record", "--help"}, 0, "usage: lockbench-report record"},
     {"JsonHelp", {"json", "--help"}, 0, "usage: lockbench-report json"},
     {"JsonUnknownOption", {"json", "-o", "a.json"}, 2, nullptr},
-    {"OneFileForCompare", {"compare", "a"}, 2, nullptr},
+    {"OneFileForCompare", {"compare", "-"}, 2, nullptr},
     {"ChartWithoutOutput", {"chart", "a"}, 2, nullptr},
     {"ChartOutputNotSvgOrPng", {"chart", "a", "-o", "chart.pdf"}, 2, nullptr},
     {"Version", {"--version"}, 0, "lockbench-report " LOCKBENCH_VERSION "\n"},

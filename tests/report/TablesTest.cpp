@@ -41,7 +41,9 @@ TEST(FormatSummary, TableWithFactorsAndIncompleteNote) {
   EXPECT_EQ(
       Text,
       "Elapsed milliseconds by thread count; contention factor x<N> = Elapsed(N) / (N * "
-      "Elapsed(1))\n"
+      "Elapsed(1)):\n"
+      "1: the lock serialised the work at no extra cost; above 1: what contention cost; below\n"
+      "1: the workers' yields, outside the lock, overlapped another's hold.\n"
       "\n"
       " BufferSize  PassCount     N=1     N=2     N=3     N=4     N=5     N=6     N=7     N=8  |"
       "    x2    x3    x4    x5    x6    x7    x8\n"

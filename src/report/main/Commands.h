@@ -47,6 +47,7 @@ struct Options {
   std::optional<double> FailAbove;
   std::string Profile;   // --profile DIR
   bool Compared = false; // markdown --compare
+  bool Explain = false;  // compare --explain
 };
 
 constexpr int Parsed = -1;

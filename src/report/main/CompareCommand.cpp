@@ -1,6 +1,7 @@
 #include "report/main/Commands.h"
 
 #include "report/basics/Printable.h"
+#include "report/files/Files.h"
 #include "report/judge/SidesJudged.h"
 #include "report/read/RecordingRead.h"
 #include "report/stats/Comparison.h"
@@ -10,7 +11,9 @@
 #include "report/views/Views.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -53,7 +56,7 @@ bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::str
 
 int Compare(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
             const std::optional<double>& FailAbove, const std::string& Output,
-            const std::string& Profile) {
+            const std::string& Profile, bool Explain) {
   Sample A, B;
   Comparison Result;
   bool WithoutRuns = false;
@@ -83,7 +86,7 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
     return Failure;
   // The table is written even when the chart then fails: that failure is
   // still the exit status.
-  const int Written = WriteOutput(FormatComparison(A, B, Result, FailAbove.has_value()));
+  const int Written = WriteOutput(FormatComparison(A, B, Result, FailAbove.has_value(), Explain));
   if (Written != Success)
     return Written;
   if (!Output.empty())
@@ -124,6 +127,11 @@ int RunCompare(const std::string& Name, Options Given) {
   if (SideA.empty() && SideB.empty()) {
     if (Given.Files.size() == 1 && IsRecordingOfPrograms(Given.Files[0])) {
       SideA = {Given.Files[0]};
+    } else if (Given.Files.size() == 1 && Given.Files[0] != "-" && !Exists(Given.Files[0])) {
+      // A mistyped name is not a usage error about sides.
+      std::fprintf(stderr, "lockbench-report: %s: %s\n", Printable(Given.Files[0]).c_str(),
+                   std::strerror(ENOENT));
+      return Failure;
     } else if (Given.Files.size() == 1) {
       return CommandUsageError(
           Name, Name + ": " + Printable(Given.Files[0]) +
@@ -155,5 +163,5 @@ int RunCompare(const std::string& Name, Options Given) {
   }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
     return CommandUsageError(Name, "compare: the chart's file must end in .svg or .png");
-  return Compare(SideA, SideB, Given.FailAbove, Given.Output, Given.Profile);
+  return Compare(SideA, SideB, Given.FailAbove, Given.Output, Given.Profile, Given.Explain);
 }

@@ -40,6 +40,8 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
       if (!HasValue)
         return CommandUsageError(Name, "compare: " + Argument + " needs a file name");
       (Argument == "-a" ? Given->SideA : Given->SideB).push_back(Arguments[++Index]);
+    } else if (!Ended && Name == "compare" && Argument == "--explain") {
+      Given->Explain = true;
     } else if (!Ended && Name == "compare" && Argument == "--fail-above") {
       double Percent = 0;
       if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))

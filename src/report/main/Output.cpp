@@ -133,9 +133,12 @@ int WriteHtml(const Sample* A, const Sample* B, const std::string& Output,
                   Output, &Note, &Status);
   if (Status != Success)
     return Status;
-  if (Chart.empty())
-    std::fprintf(stderr, "lockbench-report: html: the page has no chart: %s\n",
-                 Printable(Note).c_str());
-  return WritePage(Output, Result ? HtmlComparisonPage(*A, *B, *Result, Chart, Note)
-                                  : HtmlSummaryPage(*A, Chart, Note));
+  const int Written = WritePage(Output, Result ? HtmlComparisonPage(*A, *B, *Result, Chart, Note)
+                                               : HtmlSummaryPage(*A, Chart, Note));
+  // Said where the page's name goes, not only among other warnings: a
+  // newcomer opening it would otherwise wonder where the chart went.
+  if (Written == Success && Chart.empty())
+    std::printf("%s: written without its chart: %s\n", Printable(Output).c_str(),
+                Printable(Note).c_str());
+  return Written;
 }

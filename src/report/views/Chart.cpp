@@ -150,8 +150,8 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
   const std::size_t Drawn = Rows + 1;
   // Marks and ratios are text, not gnuplot's markup (where ^ raises).
   std::string Script = "set terminal " + Terminal + "\nset termoption noenhanced\n";
-  Script += "set title 'lockbench: B / A per cell and worker count (^ slower, v faster; grey: no "
-            "ratio)'\n";
+  Script += "set title 'lockbench: B / A per cell and worker count, coloured where decided (^ "
+            "slower, v faster; pale, ?: undecided; grey: no ratio)'\n";
   // Blue to white to red (ColorBrewer's RdBu, which colour-blind readers tell
   // apart), on log2 of the ratio: halving and doubling are equally far from 1.
   Script += "set palette defined (-1 '#2166ac', -0.5 '#92c5de', 0 '#f7f7f7', 0.5 '#f4a582', "
@@ -169,7 +169,7 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
               "' " + std::to_string(Row + 1);
   Script += std::string(Rows == 0 ? "" : ", ") + "'all' " + std::to_string(Drawn);
   Script += ")\nset tics scale 0\nunset key\nset style fill solid noborder\n$Cells << EOD\n";
-  std::string Judged, Unknown;
+  std::string Judged, Unknown, Pale;
   for (std::size_t Row = 0; Row < Drawn; ++Row)
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
       const Judgement& Cell = Row < Rows ? Result.Cells[CellIndex(Row, NumThread)]
@@ -185,22 +185,36 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
                          : Cell.Said == Verdict::Faster ? "v"
                                                         : "";
       const std::string Place = std::to_string(NumThread) + " " + std::to_string(Row + 1);
+      // Coloured only where decided: an undecided ratio's colour would show
+      // a difference the runs cannot tell from noise.
+      if (*Mark == '\0') {
+        Pale += Place + " \"" + FormatNumber("%.3f", Shown->Value) + " ?\"\n";
+        continue;
+      }
       Script += Place + " " + FormatNumber("%.4f", Shade) + " \"" +
                 FormatNumber("%.3f", Shown->Value) + Mark + "\"\n";
-      if (*Mark != '\0')
-        Judged += Place + "\n";
+      Judged += Place + "\n";
     }
   // Each cell a box of its own colour (an image would be smoothed by the
   // viewer); a cell with a verdict outlined, which greyscale keeps.
-  Script += "EOD\n$Judged << EOD\n" + Judged + "EOD\n$Unknown << EOD\n" + Unknown + "EOD\n";
-  return Script +
-         "plot $Cells using 1:2:(0.5):(0.5):3 with boxxyerror fillcolor palette, "
-         "$Cells using 1:2:4 with labels" +
-         (Unknown.empty() ? ""
-                          : ", $Unknown using 1:2:(0.5):(0.5) with boxxyerror fillcolor rgb "
-                            "'#bdbdbd', $Unknown using 1:2:('-') with labels") +
-         (Judged.empty() ? ""
-                         : ", $Judged using 1:2:(0.46):(0.46) with boxxyerror "
-                           "fillstyle empty linewidth 3 linecolor rgb 'black'") +
-         "\n";
+  Script += "EOD\n$Judged << EOD\n" + Judged + "EOD\n$Unknown << EOD\n" + Unknown +
+            "EOD\n$Pale << EOD\n" + Pale + "EOD\n";
+  // A plot of no points is an error to gnuplot: each set is drawn only when held.
+  std::vector<std::string> Plots;
+  if (!Judged.empty())
+    Plots.push_back("$Cells using 1:2:(0.5):(0.5):3 with boxxyerror fillcolor palette, "
+                    "$Cells using 1:2:4 with labels");
+  if (!Pale.empty())
+    Plots.push_back("$Pale using 1:2:(0.5):(0.5) with boxxyerror fillcolor rgb '#f2f2f2', "
+                    "$Pale using 1:2:3 with labels textcolor rgb '#555555'");
+  if (!Unknown.empty())
+    Plots.push_back("$Unknown using 1:2:(0.5):(0.5) with boxxyerror fillcolor rgb '#bdbdbd', "
+                    "$Unknown using 1:2:('-') with labels");
+  if (!Judged.empty())
+    Plots.push_back("$Judged using 1:2:(0.46):(0.46) with boxxyerror fillstyle empty "
+                    "linewidth 3 linecolor rgb 'black'");
+  Script += "plot ";
+  for (std::size_t Each = 0; Each < Plots.size(); ++Each)
+    Script += (Each == 0 ? "" : ", ") + Plots[Each];
+  return Script + "\n";
 }

@@ -182,11 +182,14 @@ std::string RatioGrid(const Sample& A, const Sample& B, const Comparison& Result
 } // namespace
 
 std::string FormatComparison(const Sample& A, const Sample& B, const Comparison& Result,
-                             bool WithVerdicts) {
+                             bool WithVerdicts, bool Explain) {
   if (A.Runs.size() == 1 && B.Runs.size() == 1 && !WithVerdicts)
     return RatioGrid(A, B, Result);
   Drawn Table{A, B, Result};
-  std::string Text = "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
+  // The answer first and last: the table between is how it was reached.
+  const std::string Said = Conclusion(A, B, Result);
+  std::string Text = (Said.empty() ? "" : Wrapped(Said, 84) + "\n") +
+                     "B / A: B's elapsed milliseconds over A's (below 1: B took less time); per "
                      "cell the ratio of the\ngeometric means over the runs, with intervals from "
                      "permutations of whole runs.\n\n" +
                      DescribeSample(A, "A: ") + DescribeSample(B, "B: ") + Differences(A, B);
@@ -208,14 +211,17 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
     Text += "cells: " + std::to_string(Table.Faster) + " faster, " + std::to_string(Table.Slower) +
             " slower\n";
   Text += RunsWanted(Table.Result);
-  Text += "\n" + Wrapped("How to read this: " + Method(Table.Result), 84);
+  Text += "\n" + Wrapped("How to read this: " +
+                             (Explain ? Method(Table.Result)
+                                      : HowToRead(Table.Result, !DriftNote(A, B).empty())),
+                         84);
   if (Result.Cpu)
     Text += Wrapped("cpu B/A: the ratio of the processor time record took of each measurement "
                     "(user and system, every thread), judged the same way with its own 5 %; s "
                     "and f mark its verdicts, slower (B kept processors busy longer) and faster.",
                     84);
   Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
-  if (const std::string Said = Conclusion(A, B, Result); !Said.empty())
+  if (!Said.empty())
     Text += "\n" + Wrapped(Said, 84);
   return Text;
 }

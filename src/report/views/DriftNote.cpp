@@ -74,3 +74,11 @@ std::string DriftNote(const Sample& A, const Sample& B) {
          When(DatesA) + "; B: " + When(DatesB) + Apart(DatesA, DatesB) +
          "). Record both in one run of record, taking turns, for a verdict on the programs";
 }
+
+std::string DriftWords(const Sample& A, const Sample& B) {
+  if (RecordedTogether(A, B))
+    return "";
+  const std::string Gap = Apart(Dates(A), Dates(B));
+  return Gap.empty() ? "machine and program: not recorded together"
+                     : "machine and program: recorded " + Gap.substr(2);
+}

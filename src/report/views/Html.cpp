@@ -36,16 +36,17 @@ std::string Escaped(const std::string& Text) {
 }
 
 const char* const Style = R"(<style>
-body { font: 15px/1.45 system-ui, sans-serif; margin: 2em auto; max-width: 1100px; padding: 0 1em; color: #1b1b1b; }
+body { font: 15px/1.45 system-ui, sans-serif; margin: 2em auto; max-width: 1250px; padding: 0 1em; color: #1b1b1b; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.2em; margin-top: 1.8em; }
-table { border-collapse: collapse; margin: 0.6em 0; }
+table { border-collapse: collapse; margin: 0.6em 0; font-size: 0.92em; }
 th, td { padding: 0.25em 0.6em; border-bottom: 1px solid #ddd; }
 th { background: #f3f3f3; text-align: right; } th:first-child, th.text, td.text { text-align: left; }
-td { text-align: right; font-variant-numeric: tabular-nums; }
+td { text-align: right; font-variant-numeric: tabular-nums; } .interval { white-space: nowrap; }
 td.hot { background: #fde0c5; font-weight: 600; } td.wide { color: #8a4b00; }
 td.slower, td.faster { font-weight: 600; outline: 2px solid #1b1b1b; outline-offset: -2px; }
 td.none { background: #bdbdbd; }
-.note { color: #555; } .verdict { font-weight: 600; }
+td.undecided { background: repeating-linear-gradient(135deg, #fff 0 4px, #efefef 4px 8px); color: #555; }
+.note { color: #555; } .verdict, .answer { font-weight: 600; } .answer { font-size: 1.1em; }
 figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
 </style>
 )";
@@ -123,7 +124,11 @@ std::string MedianTable(const Sample& Runs) {
 std::string VerdictClass(Verdict Said) {
   return Said == Verdict::Slower   ? " class=\"slower\""
          : Said == Verdict::Faster ? " class=\"faster\""
-                                   : "";
+                                   : " class=\"undecided\"";
+}
+
+bool Decided(Verdict Said) {
+  return Said == Verdict::Slower || Said == Verdict::Faster;
 }
 
 std::string VerdictWord(Verdict Said, Quantity Of) {
@@ -167,12 +172,15 @@ std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
 
 namespace {
 
-// A pooled ratio's cell: with its interval, shaded like a cell's if asked.
+// A pooled ratio's cell: with its interval, shaded like a cell's if asked
+// and decided.
 std::string PooledCell(const Judgement& Judged, Quantity Of, bool Shaded) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
-  return "<td" + VerdictClass(Judged.Said) + (Shaded ? Shade(Mean) : "") + ">" +
-         (Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) : "-") + VerdictWord(Judged.Said, Of) +
-         "</td>";
+  return "<td" + VerdictClass(Judged.Said) + (Shaded && Decided(Judged.Said) ? Shade(Mean) : "") +
+         ">" +
+         (Mean ? RatioText(*Mean) + " <span class=\"interval\">" + BoundsText(*Mean) + "</span>"
+               : "-") +
+         VerdictWord(Judged.Said, Of) + "</td>";
 }
 
 // The ratios as a heat map, a row per BufferSize, the row's ratio last, and
@@ -185,9 +193,10 @@ std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::str
       const std::size_t Index = CellIndex(Row, NumThread);
       const std::optional<Ratio> Cell = RatioOf(Result.Cells[Index]);
       const Verdict Said = Result.Cells[Index].Said;
-      // Grey and said, not white, the colour of a ratio of 1.
-      Body += Cell ? "<td" + VerdictClass(Said) + Shade(Cell) + ">" + RatioText(*Cell) +
-                         VerdictWord(Said, Result.Of) + "</td>"
+      // Coloured only where decided, so that the colours alone read as the
+      // verdicts do; no ratio is grey and said, not white, a ratio of 1.
+      Body += Cell ? "<td" + VerdictClass(Said) + (Decided(Said) ? Shade(Cell) : "") + ">" +
+                         RatioText(*Cell) + VerdictWord(Said, Result.Of) + "</td>"
                    : std::string("<td class=\"none\">no ratio</td>");
     }
     Body += PooledCell(Result.Rows[Row], Result.Of, false) + "</tr>\n";
@@ -203,28 +212,19 @@ std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::str
 
 std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Comparison& Result,
                                const std::string& Chart, const std::string& ChartNote) {
-  std::string Body =
-      "<p>A: " + Escaped(A.Name) + " (" + Plural(A.Runs.size(), "run") +
-      "); B: " + Escaped(B.Name) + " (" + Plural(B.Runs.size(), "run") +
-      ").</p>\n<h2>How to read this</h2>\n<p>Each cell is B's milliseconds over A's (geometric "
-      "means over the runs): below 1, B took less time. " +
-      Escaped(Method(Result)) +
-      " The table is a heat map: each cell is shaded red where B took longer and blue where "
-      "it took less, the deeper the further its ratio is from 1 (full at twice or half); a "
-      "cell or row with a verdict says it and is outlined, and ? marks one the runs cannot "
-      "decide; a grey cell has no ratio (missing from a side, or 0 ms). Each row's ratio is last "
-      "in it; the last row, all, holds each worker count's "
-      "over every row, and the overall ratio in its corner.</p>\n";
+  // The answer first, then the chart and the table it comes from, then how
+  // to read them: a reader who stops after a line has the finding.
+  const std::string Said = Conclusion(A, B, Result);
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   const std::string Drift = DriftNote(A, B);
-  Body += "<h2>Overall</h2>\n<p class=\"verdict\">" +
-          (Overall ? RatioText(*Overall) + " " + BoundsText(*Overall) + ": " +
-                         (Result.Possible ? VerdictText(Result.Overall.Said) : "not judged") +
-                         (Drift.empty() ? "" : ", machine and program")
-                   : std::string("n/a: no cell is held by every run compared")) +
-          "</p>\n";
-  if (const std::string Said = Conclusion(A, B, Result); !Said.empty())
-    Body += "<p>" + Escaped(Said) + "</p>\n";
+  std::string Body =
+      !Said.empty() ? "<p class=\"answer\">" + Escaped(Said) + "</p>\n"
+                    : "<p class=\"verdict\">Overall: " +
+                          (Overall ? RatioText(*Overall) + ", not judged"
+                                   : std::string("n/a: no cell is held by every run compared")) +
+                          "</p>\n";
+  Body += "<p>A: " + Escaped(A.Name) + " (" + Plural(A.Runs.size(), "run") +
+          "); B: " + Escaped(B.Name) + " (" + Plural(B.Runs.size(), "run") + ").</p>\n";
   if (const std::string Stopping = StoppingNote(Result); !Stopping.empty())
     Body += "<p class=\"note\">" + Escaped("Stopping: " + Stopping) + ".</p>\n";
   if (!Drift.empty())
@@ -239,6 +239,18 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
                  "B / A by worker count, every row alike, with the worker counts' "
                  "intervals and verdicts.");
   Body += "<h2>Per cell</h2>\n" + HeatTable(Result, std::max(RowCount(A), RowCount(B)), RowHeader);
+  Body += "<h2>How to read this</h2>\n<p>Each cell is B's milliseconds over A's (geometric "
+          "means over the runs). " +
+          Escaped(HowToRead(Result, !Drift.empty())) +
+          " The table is a heat map of the verdicts: a cell, row or worker count with a verdict "
+          "says it, is outlined, and is shaded red where B took longer and blue where it took "
+          "less, the deeper the further its ratio is from 1 (full at twice or half); an undecided "
+          "one keeps its ratio, marked ?, on a pale hatched ground, since its colour would show "
+          "a difference the runs cannot tell from noise; a grey cell has no ratio (missing from "
+          "a side, or 0 ms). Each row's ratio is last in it; the last row, all, holds each "
+          "worker count's over every row, and the overall ratio in its corner.</p>\n"
+          "<details><summary>How the 5 % is shared</summary>\n<p>" +
+          Escaped(Method(Result)) + "</p>\n</details>\n";
   if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
     Body += "<h2>Processor time</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
   if (Result.Cpu)
@@ -251,5 +263,6 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
             " Red: B's is higher, blue: lower.</p>\n" +
             HeatTable(*Judged, std::max(RowCount(A), RowCount(B)), RowHeader);
   Body += "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
-  return Page("lockbench: B / A", Body);
+  const auto [NameA, NameB] = SideNames(A, B);
+  return Page("lockbench: " + NameB + " / " + NameA, Body);
 }

@@ -141,8 +141,11 @@ std::string RatioTable(const Comparison& Result, std::size_t Rows) {
 } // namespace
 
 std::string MarkdownComparison(const Sample& A, const Sample& B, const Comparison& Result) {
-  std::string Text = "### lockbench: B / A\n\n**A**: " + Title(A) + Facts(A) +
-                     "\n**B**: " + Title(B) + Facts(B) + "\n**Overall**, " +
+  const std::string Said = Conclusion(A, B, Result);
+  const auto [NameA, NameB] = SideNames(A, B);
+  std::string Text = "### lockbench: " + Escaped(NameB) + " / " + Escaped(NameA) + "\n\n" +
+                     (Said.empty() ? "" : "**" + Escaped(Said) + "**\n\n") + "**A**: " + Title(A) +
+                     Facts(A) + "\n**B**: " + Title(B) + Facts(B) + "\n**Overall**, " +
                      OverallWeights(Result) + ": ";
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   const std::string Drift = DriftNote(A, B);
@@ -175,7 +178,7 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
     Text += "\n**" + Name + "**: " + Escaped(FinishIntroduction(*Judged)) + "\n\n" +
             RatioTable(*Judged, std::max(RowCount(A), RowCount(B)));
   const std::string Wanted = RunsWanted(Result);
-  const std::string Said = Conclusion(A, B, Result);
-  return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" + Method(Result) + "\n" +
+  return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" +
+         Escaped(HowToRead(Result, !Drift.empty())) + "\n" +
          (Said.empty() ? "" : "\n**" + Escaped(Said) + "**\n");
 }

@@ -169,6 +169,8 @@ std::string Counts(const std::vector<int>& Numbers) {
   return Text;
 }
 
+} // namespace
+
 // A side's program as a reader knows it: the file record ran, or the sample.
 std::string ProgramName(const Sample& Side) {
   const std::string* Path = FindFact(Side, "lockbench");
@@ -178,43 +180,93 @@ std::string ProgramName(const Sample& Side) {
   return Slash == std::string::npos ? *Path : Path->substr(Slash + 1);
 }
 
-} // namespace
+std::pair<std::string, std::string> SideNames(const Sample& A, const Sample& B) {
+  const std::string NameA = ProgramName(A), NameB = ProgramName(B);
+  if (NameA != NameB)
+    return {NameA, NameB};
+  return {"A (" + NameA + ")", "B (" + NameB + ")"};
+}
 
 std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Result) {
   const std::optional<Ratio> Overall = RatioOf(Result.Overall);
   if (!Overall || !Overall->Bounds)
     return "";
-  std::string NameA = ProgramName(A), NameB = ProgramName(B);
-  if (NameA == NameB) {
-    NameA = "A (" + NameA + ")";
-    NameB = "B (" + NameB + ")";
-  }
-  std::string Text = NameB + " took " + RatioText(*Overall) + " times as long as " + NameA + " " +
-                     BoundsText(*Overall) + ", " + VerdictText(Result.Overall.Said) + " overall";
-  std::vector<int> Slower, Faster, Undecided;
-  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-    const Verdict Said = Result.Workers[static_cast<std::size_t>(NumThread - 1)].Said;
-    (Said == Verdict::Slower   ? Slower
-     : Said == Verdict::Faster ? Faster
-                               : Undecided)
-        .push_back(NumThread);
-  }
+  const auto [NameA, NameB] = SideNames(A, B);
+  const Verdict Said = Result.Overall.Said;
+  const bool Decided = Said == Verdict::Slower || Said == Verdict::Faster;
+  // The verdict comes first: a ratio read before it reads as a finding.
+  std::string Text = Said == Verdict::Slower ? NameB + " took longer than " + NameA + ": "
+                     : Said == Verdict::Faster
+                         ? NameB + " took less time than " + NameA + ": "
+                         : "undecided: the runs cannot tell " + NameB + " from " + NameA + " (B/A ";
+  const std::string Drift = DriftWords(A, B);
+  Text += RatioText(*Overall) + (Decided ? "x " : " ") + BoundsText(*Overall) +
+          (Decided ? " overall" + (Drift.empty() ? "" : " (" + Drift + ")")
+                   : (Drift.empty() ? "" : "; " + Drift) + ")");
   if (!Result.DetailPossible)
     return Text + ".";
+  // The worker counts with a verdict, with their ratios, those that go the
+  // other way said so; the rest are undecided.
+  std::vector<int> Along, Against, Undecided;
+  std::vector<std::string> AlongRatios, AgainstRatios;
+  for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
+    const Judgement& Workers = Result.Workers[static_cast<std::size_t>(NumThread - 1)];
+    const std::optional<Ratio> Shown = RatioOf(Workers);
+    const bool Judged = Workers.Said == Verdict::Slower || Workers.Said == Verdict::Faster;
+    if (!Judged || !Shown) {
+      Undecided.push_back(NumThread);
+      continue;
+    }
+    const bool Same = Decided ? Workers.Said == Said : Workers.Said == Verdict::Slower;
+    (Same ? Along : Against).push_back(NumThread);
+    (Same ? AlongRatios : AgainstRatios).push_back(FormatNumber("%.2fx", Shown->Value));
+  }
+  const auto Listed = [](const std::vector<std::string>& Ratios) {
+    std::string Joined;
+    for (std::size_t Index = 0; Index < Ratios.size(); ++Index)
+      Joined += (Index == 0 ? "" : Index + 1 == Ratios.size() ? " and " : ", ") + Ratios[Index];
+    return Joined;
+  };
+  const auto Workers = [](const std::vector<int>& Numbers) {
+    return Counts(Numbers) + (Numbers.size() == 1 && Numbers[0] == 1 ? " worker" : " workers");
+  };
+  const std::string Longer = "took longer", Shorter = "took less time";
   std::vector<std::string> Parts;
-  if (!Slower.empty())
-    Parts.push_back("slower with " + Counts(Slower) +
-                    (Slower.size() == 1 && Slower[0] == 1 ? " worker" : " workers"));
-  if (!Faster.empty())
-    Parts.push_back("faster with " + Counts(Faster) +
-                    (Faster.size() == 1 && Faster[0] == 1 ? " worker" : " workers"));
-  if (Undecided.size() == MaxThreads)
+  if (!Along.empty())
+    Parts.push_back(Decided ? "at " + Workers(Along) + " " + Listed(AlongRatios)
+                            : "but at " + Workers(Along) + " it " + Longer + ": " +
+                                  Listed(AlongRatios));
+  if (!Against.empty())
+    Parts.push_back(std::string(Decided ? "but at " : "at ") + Workers(Against) + " it " +
+                    (Decided ? (Said == Verdict::Slower ? Shorter : Longer) : Shorter) + ": " +
+                    Listed(AgainstRatios));
+  if (Decided && Undecided.size() == MaxThreads)
     Parts.push_back("undecided at every worker count");
-  else if (!Undecided.empty())
-    Parts.push_back("undecided with " + Counts(Undecided));
+  else if (Decided && !Undecided.empty())
+    Parts.push_back("undecided at " + Counts(Undecided));
   for (std::size_t Part = 0; Part < Parts.size(); ++Part)
     Text += (Part == 0 ? "; " : ", ") + Parts[Part];
   return Text + ".";
+}
+
+std::string HowToRead(const Comparison& Result, bool RecordedApart) {
+  const int Figures = 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+  const std::string Promise =
+      RecordedApart
+          ? ". These sides were not recorded together, so a verdict here speaks of machine and "
+            "program at once: what the machine did between the recordings is in it, and no "
+            "error rate covers that"
+          : ", so a program compared with itself, both recorded together, gets one on its "
+            "elapsed time at most once in 20 comparisons" +
+                (Figures > 1 ? ", and one on any of the " + std::to_string(Figures) +
+                                   " figures judged at most " + FormatNumber("%g", 5.0 * Figures) +
+                                   " % of the time"
+                             : std::string());
+  return "B/A is B's time over A's: below 1, B took less time. A ratio gets a verdict (slower "
+         "or faster) only where its interval leaves out 1" +
+         Promise +
+         ". Undecided means the runs cannot tell, not that the programs are alike. How the "
+         "5 % is shared among the ratios: compare --explain, and docs/comparing.md.";
 }
 
 std::string Wrapped(const std::string& Text, std::size_t Width) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the overall ratio is, in a few words: the geometric mean of its
@@ -36,11 +37,21 @@ std::string IntervalLevels(const Comparison& Result);
 std::string StoppingNote(const Comparison& Result);
 // How the verdicts are reached and what the intervals mean, as one paragraph.
 std::string Method(const Comparison& Result);
-// The comparison in one sentence naming both programs: "lockbench-mcs took
-// 1.246 times as long as lockbench [1.095, 1.431], slower overall; slower
-// with 7 and 8 workers, undecided with 1 to 6."; empty without an overall verdict
-// to give.
+// The answer in one sentence naming both programs, its verdict first:
+// "lockbench-mcs took longer than lockbench: 1.246x [1.095, 1.431] overall;
+// at 7 and 8 workers 1.76x and 2.49x, undecided at 1 to 6.", or "undecided:
+// the runs cannot tell B from A (B/A 0.964 [0.818, 1.177])."; empty without
+// an overall interval to give.
 std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Result);
+// What a newcomer needs to read a comparison, in a few sentences: what B/A
+// is, what a verdict promises (nothing of the kind for sides recorded
+// apart), what undecided means.
+std::string HowToRead(const Comparison& Result, bool RecordedApart);
+// A side's program as a reader knows it: the file record ran, or the sample.
+std::string ProgramName(const Sample& Side);
+// Both sides' programs, each with its side's letter when the names alone are
+// the same: "A (lockbench)", "B (lockbench)".
+std::pair<std::string, std::string> SideNames(const Sample& A, const Sample& B);
 // What the processor-time table shows, with its overall ratio and verdict.
 std::string CpuIntroduction(const Comparison& Result);
 // Where record took processor time for some runs of A and B but not all,
@@ -64,3 +75,6 @@ std::string RunsLeftOut(const Comparison& Result);
 // their difference holds the machine's drift between the recordings, with
 // when each side was recorded.
 std::string DriftNote(const Sample& A, const Sample& B);
+// The same in a few words for the sentence people quote: "machine and
+// program: recorded 13.9 hours apart"; empty when recorded together.
+std::string DriftWords(const Sample& A, const Sample& B);

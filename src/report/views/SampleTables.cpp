@@ -143,14 +143,21 @@ std::string FairnessTables(const Sample& Runs, std::size_t Width) {
 std::string FormatSummary(const Sample& Runs) {
   const bool Lone = IsLoneReport(Runs);
   const std::size_t Width = Lone ? LoneWidth(Runs.Runs[0]) : 9;
+  // What a factor below 1 means is asked first: the yield after each
+  // release runs outside the lock, so on several processors it overlaps
+  // another worker's hold.
+  const std::string Factors =
+      "1: the lock serialised the work at no extra cost; above 1: what contention cost; below\n"
+      "1: the workers' yields, outside the lock, overlapped another's hold.\n\n";
   std::string Text =
       Lone ? "Elapsed milliseconds by thread count; contention factor x<N> = Elapsed(N) / (N * "
-             "Elapsed(1))\n\n"
+             "Elapsed(1)):\n" +
+                 Factors
            : DescribeSample(Runs, "") +
                  "\nMedian elapsed milliseconds over the runs; * marks a "
                  "cell whose spread is above " +
                  FormatNumber("%.0f", SpreadLimit * 100) +
-                 " %.\nContention factor x<N> = median(N) / (N * median(1)).\n\n";
+                 " %.\nContention factor x<N> = median(N) / (N * median(1)):\n" + Factors;
   Text += PadLeft("BufferSize", 11) + (Lone ? PadLeft("PassCount", 11) : "") + ThreadHeader(Width) +
           "  |";
   for (int NumThread = 2; NumThread <= MaxThreads; ++NumThread)

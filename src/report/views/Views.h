@@ -14,6 +14,7 @@ std::string FormatCsv(const Sample& Runs);
 std::string FormatSummary(const Sample& Runs);
 
 // WithVerdicts: the whole comparison even for one run a side, as a gate needs
-// it; otherwise one run a side gets the ratios alone.
+// it; otherwise one run a side gets the ratios alone. Explain: how the error
+// is shared among the ratios, in place of the few lines a newcomer needs.
 std::string FormatComparison(const Sample& A, const Sample& B, const Comparison& Result,
-                             bool WithVerdicts);
+                             bool WithVerdicts, bool Explain = false);
