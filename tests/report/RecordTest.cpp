@@ -526,6 +526,27 @@ TEST_F(Recorder, CommittedRecordingsSurviveACrLfCheckout) {
   }
 }
 
+// A loaded machine can stretch one run's uncontended rows twentyfold: in a
+// recording of one program, whose runs record made from the same file, that
+// is no other schedule, and every reader takes the runs. The same files
+// named one by one have no such guarantee and are still told apart by time.
+TEST_F(Recorder, OneProgramsRecordingIsOneScheduleHoweverLoaded) {
+  WriteFile("quick.txt", ScaledReport(0.1, 0));
+  WriteFile("loaded.txt", ScaledReport(3.0, 1));
+  const std::string Program = WriteFile(
+      "lockbench-stretched", "#!/bin/sh\ncd '" + Directory +
+                                 "' || exit 9\nif [ -e ran ]; then cat loaded.txt; else : >ran; "
+                                 "cat quick.txt; fi\n");
+  chmod(Program.c_str(), 0755);
+  ASSERT_EQ(Record(Program, "2").ExitStatus, 0) << Read("runs.txt");
+  const ProgramResult Recorded = Tool({"summary", Directory + "/rec"});
+  EXPECT_EQ(Recorded.ExitStatus, 0) << Recorded.Stderr;
+  const ProgramResult Named =
+      Tool({"summary", Directory + "/rec/run-1.txt", Directory + "/rec/run-2.txt"});
+  EXPECT_EQ(Named.ExitStatus, 2);
+  EXPECT_NE(Named.Stderr.find("not a run of the same schedule"), std::string::npos) << Named.Stderr;
+}
+
 TEST_F(Recorder, KeepsEveryRunAndTheMachine) {
   const ProgramResult Result = Record(LOCKBENCH_TINY_PROGRAM, "3");
   ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;

@@ -199,6 +199,11 @@ bool RecordedTogether(const Sample& A, const Sample& B) {
 }
 
 bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
+  // One recording's runs of one program, each judged by runs.txt, are of
+  // one schedule by how record made them: it runs the same file throughout
+  // (by its SHA-256) and notes every run it made. Their timings, which a
+  // loaded machine stretches, are not asked again.
+  bool OneProgramRecorded = Paths.size() == 1;
   for (std::size_t Index = 0; Index < Paths.size(); ++Index) {
     const std::string& Path = Paths[Index];
     const std::string Name = Path == "-" ? "<stdin>" : Path;
@@ -208,7 +213,10 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
         return false;
       if (Index == 0)
         Result->Recording = From.Recording, Result->ProgramFolder = From.ProgramFolder;
+      OneProgramRecorded =
+          OneProgramRecorded && From.KeepsNotes && FindFact(*Result, "lockbench_sha256") != nullptr;
     } else {
+      OneProgramRecorded = false;
       if (const std::string Decided = Path == "-" ? "" : DecidedRecordingOf(Path);
           !Decided.empty()) {
         Complain(Name, "a run of " + Decided +
@@ -226,7 +234,7 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
       Result->Recording.clear(), Result->ProgramFolder.clear();
     Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
   }
-  if (!OneSchedule(*Result))
+  if (!OneProgramRecorded && !OneSchedule(*Result))
     return false;
   ReadAsTrial(Result);
   return true;
