@@ -25,8 +25,14 @@ fail() { echo "$*"; [ -s "$D/err" ] && { echo "standard error:"; cat "$D/err"; }
 skip() { echo "$*"; exit 77; }
 # An executable stand-in: NAME, then the body of a shell script.
 fake() { printf '#!/bin/sh\n%s\n' "$2" >"$D/$1"; chmod +x "$D/$1"; }
-# A recording of tiny runs: DIR, then the run numbers.
-runs() { dir=$1; shift; mkdir -p "$D/$dir"; for n in "$@"; do "$T" >"$D/$dir/run-$n.txt"; done; }
+# The committed run with every figure times F: another run of its schedule,
+# whatever this machine's load (which stretches a tiny run's rows at will).
+scaled() { awk -F '\t' -v f="$1" 'BEGIN { OFS = "\t" } /^NumThread=/ { $3 = int($3 * f) } { print }' "$G"; }
+# A recording of runs of one schedule: DIR, then the run numbers; no two
+# runs made alike, as no two real runs are.
+made=0
+runs() { dir=$1; shift; mkdir -p "$D/$dir"; for n in "$@"; do
+  made=$((made + 1)); scaled "1.$(printf '%03d' "$made")" >"$D/$dir/run-$n.txt"; done; }
 # Whether summary of DIR reads COUNT ("2 runs") and says PATTERN on
 # standard error, of the runs it left out.
 reads() { # DIR COUNT PATTERN
@@ -189,7 +195,7 @@ done
     {"ControlCharactersAreShownEscaped", R"SH(
 runs r 1 2; printf 'cpu: \033]2;owned\007\033[2Jred\n' >"$D/r/machine.txt"
 runs r2 1 2; cp "$D/r/machine.txt" "$D/r2/"
-"$T" >"$D/$(printf 'x\033[2Jy').txt"
+scaled 1.5 >"$D/$(printf 'x\033[2Jy').txt"
 for command in "summary $D/r" "compare $D/r $D/r2"; do
   "$R" $command >"$D/out" 2>"$D/err" || fail "$command: status $?"
   ! tr -d '\n' <"$D/out" | grep -q "$(printf '[\001-\010\013-\037\177]')" || fail "$command printed a control character"
@@ -212,8 +218,9 @@ grep -q "schedule" "$D/err" || fail "no word of the schedules"
 )SH"},
     {"CsvQuotesNamesWithCommasAndLineBreaks", R"SH(
 command -v python3 >/dev/null || skip "python3 reads the CSV"
-"$T" >"$D/a,b.txt"; "$T" >"$D/c
-d.txt"; "$T" >"$D/e\"f.txt"
+# Three reports of one schedule whatever the machine's load.
+cp "$G" "$D/a,b.txt"; scaled 1.02 >"$D/c
+d.txt"; scaled 0.98 >"$D/e\"f.txt"
 "$R" csv "$D/a,b.txt" "$D/c
 d.txt" "$D/e\"f.txt" >"$D/out.csv" 2>"$D/err" || fail "status $?"
 python3 -c '
