@@ -39,8 +39,9 @@ std::string MachineFacts(const Plan& Made, const NoiseProfile* Profile) {
       Facts.emplace_back("until_decided_profile", Error ? Made.Profile : Where.string());
       // The weights themselves: the profile's runs may move or change.
       Facts.emplace_back("until_decided_profile_runs", std::to_string(Profile->Runs));
-      Facts.emplace_back("until_decided_profile_variances", FormatVariances(*Profile));
-      Facts.emplace_back("until_decided_profile_sha256", Sha256Hex(FormatVariances(*Profile)));
+      const std::string Variances = FormatVariances(*Profile);
+      Facts.emplace_back("until_decided_profile_variances", Variances);
+      Facts.emplace_back("until_decided_profile_sha256", Sha256Hex(Variances));
     }
   }
 #if defined(__clang__)

@@ -112,6 +112,10 @@ void NoteLeftOut(const Sample& Side, const char* Label, Comparison* Result) {
 
 } // namespace
 
+bool HasVerdict(Verdict Said) {
+  return Said == Verdict::Slower || Said == Verdict::Faster;
+}
+
 const char* VerdictText(Verdict Said) {
   switch (Said) {
   case Verdict::Faster:

@@ -34,6 +34,8 @@ constexpr double DetailLevel = PooledLevel; // before an overall verdict
 // NotJudged: too few runs for a verdict, or no cell held by both sides.
 enum class Verdict { Faster, Slower, NoClearDifference, NotJudged };
 const char* VerdictText(Verdict Said);
+// Whether Said is a verdict, slower or faster, and not the want of one.
+bool HasVerdict(Verdict Said);
 
 // What a comparison judges of the runs.
 enum class Quantity { Elapsed, Cpu, FullContention, Jain };

@@ -89,7 +89,7 @@ bool Decides(const Comparison& Look, const StoppingRule& Rule) {
   if (!Look.Possible || !Look.Overall.Bounds || !Look.Whole)
     return false;
   if (!Rule.FailAbove)
-    return Look.Overall.Said == Verdict::Faster || Look.Overall.Said == Verdict::Slower;
+    return HasVerdict(Look.Overall.Said);
   const double Limit = std::log1p(*Rule.FailAbove / 100);
   std::string Why;
   return Gate(Look, *Rule.FailAbove, &Why) == GateResult::Regression ||

@@ -131,7 +131,7 @@ std::string ComparisonChartScript(const Comparison& Result, const std::string& T
     const Interval Bounds = Shown->Bounds.value_or(Interval{Shown->Value, Shown->Value});
     const std::string Point = std::to_string(NumThread) + " " + std::to_string(Shown->Value);
     Script += Point + " " + std::to_string(Bounds.Low) + " " + std::to_string(Bounds.High) + "\n";
-    if (Workers.Said == Verdict::Slower || Workers.Said == Verdict::Faster)
+    if (HasVerdict(Workers.Said))
       Judged += std::to_string(NumThread) + " " + std::to_string(Bounds.High) + " \"" +
                 VerdictText(Workers.Said) + "\"\n";
   }
@@ -187,7 +187,7 @@ std::string ComparisonHeatMapScript(const Comparison& Result, std::size_t RowsA,
       const std::string Place = std::to_string(NumThread) + " " + std::to_string(Row + 1);
       // Coloured only where decided: an undecided ratio's colour would show
       // a difference the runs cannot tell from noise.
-      if (*Mark == '\0') {
+      if (!HasVerdict(Cell.Said)) {
         Pale += Place + " \"" + FormatNumber("%.3f", Shown->Value) + " ?\"\n";
         continue;
       }

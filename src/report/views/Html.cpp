@@ -127,13 +127,8 @@ std::string VerdictClass(Verdict Said) {
                                    : " class=\"undecided\"";
 }
 
-bool Decided(Verdict Said) {
-  return Said == Verdict::Slower || Said == Verdict::Faster;
-}
-
 std::string VerdictWord(Verdict Said, Quantity Of) {
-  return Said == Verdict::Slower || Said == Verdict::Faster
-             ? std::string(" ") + VerdictText(Said, Of)
+  return HasVerdict(Said)                     ? std::string(" ") + VerdictText(Said, Of)
          : Said == Verdict::NoClearDifference ? " ?"
                                               : "";
 }
@@ -176,8 +171,8 @@ namespace {
 // and decided.
 std::string PooledCell(const Judgement& Judged, Quantity Of, bool Shaded) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
-  return "<td" + VerdictClass(Judged.Said) + (Shaded && Decided(Judged.Said) ? Shade(Mean) : "") +
-         ">" +
+  return "<td" + VerdictClass(Judged.Said) +
+         (Shaded && HasVerdict(Judged.Said) ? Shade(Mean) : "") + ">" +
          (Mean ? RatioText(*Mean) + " <span class=\"interval\">" + BoundsText(*Mean) + "</span>"
                : "-") +
          VerdictWord(Judged.Said, Of) + "</td>";
@@ -195,7 +190,7 @@ std::string HeatTable(const Comparison& Result, std::size_t Rows, const std::str
       const Verdict Said = Result.Cells[Index].Said;
       // Coloured only where decided, so that the colours alone read as the
       // verdicts do; no ratio is grey and said, not white, a ratio of 1.
-      Body += Cell ? "<td" + VerdictClass(Said) + (Decided(Said) ? Shade(Cell) : "") + ">" +
+      Body += Cell ? "<td" + VerdictClass(Said) + (HasVerdict(Said) ? Shade(Cell) : "") + ">" +
                          RatioText(*Cell) + VerdictWord(Said, Result.Of) + "</td>"
                    : std::string("<td class=\"none\">no ratio</td>");
     }

@@ -95,6 +95,16 @@ std::string StoppingNote(const Comparison& Result) {
          FormatNumber("%g %%", 100 * OverallLevel) + ", spent over the looks";
 }
 
+namespace {
+
+// Elapsed time, and processor time and the two finish-time figures where
+// judged: each with its own 5 %.
+int FiguresJudged(const Comparison& Result) {
+  return 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+}
+
+} // namespace
+
 std::string Method(const Comparison& Result) {
   const std::string Ratios =
       Result.Profile.empty()
@@ -116,7 +126,7 @@ std::string Method(const Comparison& Result) {
                  : "";
   // Each figure judged has its own 5 %: said with the chance of some false
   // verdict on any of them, which adds up.
-  const int Figures = 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+  const int Figures = FiguresJudged(Result);
   const std::string Finish =
       Result.FullContention
           ? " The workers' full contention and fairness are judged the same way, each with its "
@@ -148,6 +158,14 @@ std::string Method(const Comparison& Result) {
 
 namespace {
 
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& Parts) {
+  std::string Text;
+  for (std::size_t Part = 0; Part < Parts.size(); ++Part)
+    Text += (Part == 0 ? "" : Part + 1 == Parts.size() ? " and " : ", ") + Parts[Part];
+  return Text;
+}
+
 // The worker counts given Said, as "7 and 8", "1 to 6" or "2, 4 and 6".
 std::string Counts(const std::vector<int>& Numbers) {
   std::vector<std::string> Parts;
@@ -163,10 +181,7 @@ std::string Counts(const std::vector<int>& Numbers) {
     }
     Start = End + 1;
   }
-  std::string Text;
-  for (std::size_t Part = 0; Part < Parts.size(); ++Part)
-    Text += (Part == 0 ? "" : Part + 1 == Parts.size() ? " and " : ", ") + Parts[Part];
-  return Text;
+  return Listed(Parts);
 }
 
 } // namespace
@@ -193,7 +208,7 @@ std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Resul
     return "";
   const auto [NameA, NameB] = SideNames(A, B);
   const Verdict Said = Result.Overall.Said;
-  const bool Decided = Said == Verdict::Slower || Said == Verdict::Faster;
+  const bool Decided = HasVerdict(Said);
   // The verdict comes first: a ratio read before it reads as a finding.
   std::string Text = Said == Verdict::Slower ? NameB + " took longer than " + NameA + ": "
                      : Said == Verdict::Faster
@@ -212,8 +227,7 @@ std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Resul
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
     const Judgement& Workers = Result.Workers[static_cast<std::size_t>(NumThread - 1)];
     const std::optional<Ratio> Shown = RatioOf(Workers);
-    const bool Judged = Workers.Said == Verdict::Slower || Workers.Said == Verdict::Faster;
-    if (!Judged || !Shown) {
+    if (!HasVerdict(Workers.Said) || !Shown) {
       Undecided.push_back(NumThread);
       continue;
     }
@@ -221,12 +235,6 @@ std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Resul
     (Same ? Along : Against).push_back(NumThread);
     (Same ? AlongRatios : AgainstRatios).push_back(FormatNumber("%.2fx", Shown->Value));
   }
-  const auto Listed = [](const std::vector<std::string>& Ratios) {
-    std::string Joined;
-    for (std::size_t Index = 0; Index < Ratios.size(); ++Index)
-      Joined += (Index == 0 ? "" : Index + 1 == Ratios.size() ? " and " : ", ") + Ratios[Index];
-    return Joined;
-  };
   const auto Workers = [](const std::vector<int>& Numbers) {
     return Counts(Numbers) + (Numbers.size() == 1 && Numbers[0] == 1 ? " worker" : " workers");
   };
@@ -250,7 +258,7 @@ std::string Conclusion(const Sample& A, const Sample& B, const Comparison& Resul
 }
 
 std::string HowToRead(const Comparison& Result, bool RecordedApart) {
-  const int Figures = 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+  const int Figures = FiguresJudged(Result);
   const std::string Promise =
       RecordedApart
           ? ". These sides were not recorded together, so a verdict here speaks of machine and "
