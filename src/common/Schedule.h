@@ -16,6 +16,13 @@ constexpr int MaxThreads = 8;
 extern const std::int32_t ScheduleBufferSizes[ScheduleRows];
 extern const std::int32_t SchedulePassCounts[ScheduleRows];
 
+// The same table as text in the program's file, "lockbench schedule:" and
+// then "<BufferSize>x<PassCount>" for each row, space-separated: a report
+// does not name its schedule, and the report tool reads it from here without
+// running the program. Kept through link-time optimisation although nothing
+// reads it at run time.
+extern const char ScheduleMark[];
+
 // lockbench-trial's schedule is lockbench's with this many times fewer passes
 // in every row: a run in seconds, to try the tools on.
 constexpr std::int32_t TrialDivisor = 125;

@@ -211,7 +211,9 @@ runs s 1 2; cp "$D/s/run-1.txt" "$D/s/run-01.txt"; cp "$D/s/run-1.txt" "$D/s/run
 reads s "2 runs" "run-01.txt ignored"
 )SH"},
     {"CompareRefusesReportsOfDifferentSchedules", R"SH(
-"$T" >"$D/tiny.txt"
+# A test build's run, made from the committed report so that no load can
+# stretch it: a report named alone is told by its timings.
+scaled 0.002 >"$D/tiny.txt"
 "$R" compare "$G" "$D/tiny.txt" >"$D/out" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "status $s: $(tail -2 "$D/out")"
 grep -q "schedule" "$D/err" || fail "no word of the schedules"
@@ -269,7 +271,7 @@ done
 [ ! -e "$D/rec" ] || fail "record made its directory on bad usage"
 )SH"},
     {"RunOfAnotherScheduleInASideIsRefused", R"SH(
-"$T" >"$D/tiny.txt"
+scaled 0.002 >"$D/tiny.txt"
 for n in 1 2 3 4 5; do cp "$G" "$D/g$n.txt"; done
 "$R" summary "$D/g1.txt" "$D/tiny.txt" >"$D/out" 2>"$D/err"; s=$?
 [ $s = 2 ] || fail "summary: status $s"

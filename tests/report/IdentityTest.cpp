@@ -46,7 +46,7 @@ TEST(Identity, Sha256OfKnownMessages) {
 // The real lockbench: its SHA-256 is sha256sum's, its build ID readelf's.
 TEST(Identity, FactsOfTheRealProgram) {
   const auto Facts = ProgramFacts(LOCKBENCH_TINY_PROGRAM, "lockbench");
-  ASSERT_EQ(Facts.size(), 4u);
+  ASSERT_EQ(Facts.size(), 5u);
   EXPECT_EQ(Facts[0].first, "lockbench");
   EXPECT_EQ(Facts[2].second,
             Output(std::string("sha256sum ") + LOCKBENCH_TINY_PROGRAM).substr(0, 64));

@@ -193,6 +193,26 @@ TEST_F(Samples, CompareSaysWhatTheRunsAreTooFewFor) {
   ASSERT_EQ(Slower.ExitStatus, 0) << Slower.Stderr;
   EXPECT_EQ(Slower.Stdout.find("Too few runs"), std::string::npos) << Slower.Stdout;
   EXPECT_NE(Slower.Stdout.find("cells: 0 faster, 72 slower\n"), std::string::npos);
+
+  // Slower in the first four rows alone: an overall verdict, the other rows
+  // undecided, so the cells keep too small a share for four runs. The
+  // overall verdict is not said to be missing.
+  const std::string Part = Directory + "/part";
+  mkdir(Part.c_str(), 0755);
+  for (int Run = 0; Run < 4; ++Run) {
+    const std::string Slow = ScaledReport(1.5, Run + 10), Same = ScaledReport(1.0, Run + 10);
+    WriteFile("part/run-" + std::to_string(Run + 1) + ".txt",
+              Slow.substr(0, Slow.find("BufferSize=4096")) +
+                  Same.substr(Same.find("BufferSize=4096")));
+  }
+  const ProgramResult Partly = Tool({"compare", Recording("e", 1.0, 4), Part});
+  ASSERT_EQ(Partly.ExitStatus, 0) << Partly.Stderr;
+  EXPECT_NE(Partly.Stdout.find(", slower, machine and program (4 runs and 4 runs)\n"),
+            std::string::npos)
+      << Partly.Stdout;
+  EXPECT_NE(Partly.Stdout.find("Too few runs for verdicts on cells: they need 5 runs a side"),
+            std::string::npos)
+      << Partly.Stdout;
 }
 
 // Files named with -a and -b are the same sample as their directory.

@@ -32,8 +32,9 @@ TEST_F(ReportTool, ReadsTheRealProgramsReport) {
   ASSERT_EQ(RunProgram(LOCKBENCH_TINY_PROGRAM, Options).ExitStatus, 0);
   const ProgramResult Result = Tool({"summary", Path});
   EXPECT_EQ(Result.ExitStatus, 0) << Result.Stderr;
-  // The title and its legend, a blank line, the heading and nine rows.
-  EXPECT_EQ(SplitLines(Result.Stdout).size(), 14u) << Result.Stdout;
+  // The title and its legend, a blank line, the heading and nine rows, then
+  // a blank line and the word that its pass counts are a guess.
+  EXPECT_EQ(SplitLines(Result.Stdout).size(), 16u) << Result.Stdout;
 }
 
 TEST_F(ReportTool, IncompleteRunIsSaidAndReadUpToItsLastMeasurement) {

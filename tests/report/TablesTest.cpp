@@ -52,6 +52,9 @@ TEST(FormatSummary, TableWithFactorsAndIncompleteNote) {
       "        512    2000000       0      50      60       -       -       -       -       -  |"
       "     -     -     -     -     -     -     -\n"
       "\n"
+      "PassCount is a guess from the timings, read as lockbench's own schedule: a report does "
+      "not name its schedule, and no recording around it notes its program's.\n"
+      "\n"
       "incomplete run: stopped at BufferSize=512, NumThread=4 (line 13 is cut off); - marks a "
       "measurement the report does not hold\n");
 }

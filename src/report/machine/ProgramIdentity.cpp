@@ -1,6 +1,7 @@
 #include "report/machine/ProgramIdentity.h"
 
 #include "report/basics/Sha256.h"
+#include "report/read/ScheduleMark.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -124,5 +125,7 @@ std::vector<std::pair<std::string, std::string>> ProgramFacts(const std::string&
   Facts.emplace_back(Prefix + "_size", std::to_string(Image.size()) + " bytes");
   Facts.emplace_back(Prefix + "_sha256", Sha256Hex(Image));
   Facts.emplace_back(Prefix + "_build_id", BuildId(Image));
+  const std::string Schedule = FindScheduleMark(Image);
+  Facts.emplace_back(Prefix + "_schedule", Schedule.empty() ? NoScheduleMark : Schedule);
   return Facts;
 }

@@ -13,7 +13,8 @@
 std::string BuildId(std::string_view Image);
 
 // Facts about the program at Path under Prefix: Prefix itself (the path),
-// Prefix_size, Prefix_sha256, Prefix_build_id. When the file cannot be read,
+// Prefix_size, Prefix_sha256, Prefix_build_id, Prefix_schedule (the rows of
+// its schedule mark, or why unknown). When the file cannot be read,
 // the facts say why.
 std::vector<std::pair<std::string, std::string>> ProgramFacts(const std::string& Path,
                                                               const std::string& Prefix);

@@ -23,7 +23,14 @@ std::string RowsSoFar(const Report& Parsed) {
   Whole.Complete = true;
   Sample Runs = SampleOf(Whole, "<stdin>");
   ReadAsTrial(&Runs);
-  return FormatSummary(Runs);
+  // The word that the pass counts are guessed ends the table: it waits for
+  // the whole report, so that each row's text goes on from the last.
+  const std::string Text = FormatSummary(Runs), Note = PassCountNote(Runs);
+  return Text.substr(0, Text.size() -
+                            (Text.size() >= Note.size() &&
+                                     Text.compare(Text.size() - Note.size(), Note.size(), Note) == 0
+                                 ? Note.size()
+                                 : 0));
 }
 
 struct Shown {

@@ -66,6 +66,10 @@ int RunView(const std::string& Name, Options Given) {
   if (Name == "chart" && OutputIsAnInput(Given.Output, {&Runs}))
     return Failure;
   NoteIncomplete(Runs);
+  // The CSV's pass counts, where guessed, are said to be.
+  if (const std::string Guess = ScheduleGuessed(Runs); !Guess.empty() && Name == "csv")
+    std::fprintf(stderr, "lockbench-report: %s: pass counts are %s\n", Runs.Name.c_str(),
+                 Guess.c_str());
   if (Name == "csv")
     return WriteOutput(FormatCsv(Runs));
   if (Name == "json")

@@ -4,6 +4,7 @@
 #include "report/files/Files.h"
 #include "report/read/RecordingRead.h"
 #include "report/read/ReportText.h"
+#include "report/read/ScheduleMark.h"
 
 #include "common/Schedule.h"
 
@@ -84,6 +85,37 @@ bool OneSchedule(const Sample& Runs) {
                Runs.RunNames[*Shortest].c_str(), Runs.RunNames[*Longest].c_str(),
                Medians[*Shortest], Medians[*Longest], ScheduleApart);
   return false;
+}
+
+// The schedule a recording's machine facts, those from First on, note from
+// its program's mark; empty when they note none (an older recording) or
+// record found no mark.
+std::string NotedSchedule(const Sample& Read, std::size_t First) {
+  ScheduleTable Rows;
+  for (std::size_t Fact = First; Fact < Read.Machine.size(); ++Fact)
+    if (Read.Machine[Fact].first == "lockbench_schedule")
+      return ParseSchedule(Read.Machine[Fact].second, &Rows) ? Read.Machine[Fact].second : "";
+  return "";
+}
+
+// Gives every run the pass counts of Schedule, the mark of the program that
+// made it; refused where a run's rows are not the mark's.
+bool TakePassCounts(const std::string& Schedule, Sample* Runs) {
+  ScheduleTable Rows;
+  ParseSchedule(Schedule, &Rows);
+  for (std::size_t Run = 0; Run < Runs->Runs.size(); ++Run)
+    for (std::size_t Row = 0; Row < Runs->Runs[Run].Rows.size(); ++Row) {
+      ReportRow& Line = Runs->Runs[Run].Rows[Row];
+      if (Row >= Rows.size() || Line.BufferSize != Rows[Row].first) {
+        Complain(Runs->RunNames[Run],
+                 "its row " + std::to_string(Row + 1) +
+                     " (BufferSize=" + std::to_string(Line.BufferSize) +
+                     ") is not in the schedule record noted for its program (" + Schedule + ")");
+        return false;
+      }
+      Line.PassCount = Rows[Row].second;
+    }
+  return true;
 }
 
 } // namespace
@@ -204,19 +236,25 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
   // (by its SHA-256) and notes every run it made. Their timings, which a
   // loaded machine stretches, are not asked again.
   bool OneProgramRecorded = Paths.size() == 1;
+  // Each recording's note of its program's schedule mark, in path order;
+  // empty for a path that has none.
+  std::vector<std::string> Schedules;
   for (std::size_t Index = 0; Index < Paths.size(); ++Index) {
     const std::string& Path = Paths[Index];
     const std::string Name = Path == "-" ? "<stdin>" : Path;
     Origin From;
     if (Path != "-" && IsDirectory(Path)) {
+      const std::size_t FactsBefore = Result->Machine.size();
       if (!ReadDirectory(Path, Result, &From))
         return false;
+      Schedules.push_back(NotedSchedule(*Result, FactsBefore));
       if (Index == 0)
         Result->Recording = From.Recording, Result->ProgramFolder = From.ProgramFolder;
       OneProgramRecorded =
           OneProgramRecorded && From.KeepsNotes && FindFact(*Result, "lockbench_sha256") != nullptr;
     } else {
       OneProgramRecorded = false;
+      Schedules.emplace_back();
       if (const std::string Decided = Path == "-" ? "" : DecidedRecordingOf(Path);
           !Decided.empty()) {
         Complain(Name, "a run of " + Decided +
@@ -234,10 +272,39 @@ bool ReadSample(const std::vector<std::string>& Paths, Sample* Result) {
       Result->Recording.clear(), Result->ProgramFolder.clear();
     Result->Name += (Result->Name.empty() ? "" : ", ") + Printable(Name);
   }
+  // Where every run's program is known by its mark, the marks alone decide:
+  // a loaded machine's timings cannot split one schedule, nor a fast one's
+  // join two.
+  const bool Marked =
+      !Schedules.empty() && std::none_of(Schedules.begin(), Schedules.end(),
+                                         [](const std::string& Rows) { return Rows.empty(); });
+  if (Marked) {
+    for (std::size_t Index = 1; Index < Schedules.size(); ++Index)
+      if (Schedules[Index] != Schedules[0]) {
+        Complain(Printable(Paths[Index]), "not a run of the same schedule as " +
+                                              Printable(Paths[0]) +
+                                              ": record noted its program's schedule as " +
+                                              Schedules[Index] + " against " + Schedules[0]);
+        return false;
+      }
+    Result->Schedule = Schedules[0];
+    return TakePassCounts(Result->Schedule, Result);
+  }
   if (!OneProgramRecorded && !OneSchedule(*Result))
     return false;
   ReadAsTrial(Result);
   return true;
+}
+
+std::string ScheduleGuessed(const Sample& Runs) {
+  if (!Runs.Schedule.empty() || Runs.Runs.empty())
+    return "";
+  const bool Trial =
+      !Runs.Runs[0].Rows.empty() && Runs.Runs[0].Rows[0].PassCount != SchedulePassCounts[0];
+  return std::string("a guess from the timings, read as ") +
+         (Trial ? "lockbench-trial's" : "lockbench's own") +
+         " schedule: a report does not name its schedule, and no recording around it notes "
+         "its program's";
 }
 
 bool SampleOfBytes(const std::string& Bytes, const std::string& Path, Sample* Result) {

@@ -40,6 +40,11 @@ struct Sample {
   // empty when some run is a file named alone or the runs come from several
   // recordings.
   std::string Recording, ProgramFolder;
+  // The schedule every run was made with, as record read it from the
+  // program's mark ("256x4000000 512x2000000 ..."); empty when some run's is
+  // not known (a report named alone, a recording older than marks): then
+  // pass counts and whether runs are of one schedule are guessed from timings.
+  std::string Schedule;
   // Set when reading failed because a recording holds no run to read yet
   // (none made, or every one left out): nothing to judge, rather than bad input.
   bool WithoutRuns = false;
@@ -87,7 +92,8 @@ std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThrea
 std::size_t RowCount(const Sample& Runs);
 
 // Reads Paths (files, '-', or recording directories) as one sample, refused
-// when its runs are not all of one schedule. A
+// when its runs are not all of one schedule: by the recordings' notes of
+// their programs' marks where every run has one, else by timings. A
 // recording's runs that failed, were cut short by an interrupt or wrote
 // nothing are left out, each with a line on standard error; so are gaps in
 // its numbering and names that only look like a run's. On failure says why on
@@ -108,6 +114,10 @@ bool RunReadTwice(const std::vector<const Sample*>& Samples, std::string* Why);
 // Whether a run of Profile is also a run of one of Sides, by content: a noise
 // profile must be runs apart from those it weighs. Why names both.
 bool SharesRun(const Sample& Profile, const std::vector<const Sample*>& Sides, std::string* Why);
+
+// That Runs' pass counts are a guess and which, for a view that shows them;
+// empty when every run's schedule is known from its program's mark.
+std::string ScheduleGuessed(const Sample& Runs);
 
 // The value of the machine fact Key in Side's machine.txt; null when it has none.
 const std::string* FindFact(const Sample& Side, const std::string& Key);

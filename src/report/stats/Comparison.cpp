@@ -380,6 +380,15 @@ std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::s
 }
 
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why) {
+  // Both programs' marks, where record noted them, decide; timings are the
+  // guess for runs without.
+  if (!A.Schedule.empty() && !B.Schedule.empty()) {
+    if (A.Schedule == B.Schedule)
+      return true;
+    *Why = "A and B are not runs of the same schedule: record noted A's program's as " +
+           A.Schedule + " and B's as " + B.Schedule;
+    return false;
+  }
   const std::optional<double> TimeA = UncontendedMedian(A.Runs.data(), A.Runs.size()),
                               TimeB = UncontendedMedian(B.Runs.data(), B.Runs.size());
   // A side without a measurement has nothing to mistake; its cells show as missing.

@@ -164,8 +164,9 @@ std::optional<Ratio> RatioOf(const Judgement& Judged);
 // The geometric mean of Cell's milliseconds over the runs that hold it.
 std::optional<double> CellGeometricMean(const std::vector<RunLogs>& Runs, std::size_t Cell);
 
-// Whether A and B can be runs of one schedule. A report does not name its
-// schedule, so sides whose medians are far apart (lockbench-trial's or a test
-// build's against lockbench's own) are what is caught; comparing them would
-// print ratios of nothing. When they cannot be, Why says so.
+// Whether A and B can be runs of one schedule: by their programs' marks where
+// record noted both; else, as a report does not name its schedule, by sides
+// whose medians are far apart (lockbench-trial's or a test build's against
+// lockbench's own). Comparing them would print ratios of nothing. When they
+// cannot be, Why says so.
 bool SameSchedule(const Sample& A, const Sample& B, std::string* Why);

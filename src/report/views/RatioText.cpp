@@ -306,6 +306,9 @@ std::string RunsWanted(const Comparison& Result) {
   return std::string(!Result.Possible ? "Too few runs for a verdict"
                      : !Result.DetailPossible
                          ? "Too few runs for verdicts on worker counts, rows and cells"
+                     // With an overall verdict the cells already have their larger share.
+                     : HasVerdict(Result.Overall.Said)
+                         ? "Too few runs for verdicts on cells"
                          : "Too few runs for verdicts on cells without an overall one") +
          ": they need " + std::to_string(Needed) + " runs a side; A has " +
          std::to_string(Result.RunsA) + ", B " + std::to_string(Result.RunsB) + " (add " +

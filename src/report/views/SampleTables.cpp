@@ -140,6 +140,11 @@ std::string FairnessTables(const Sample& Runs, std::size_t Width) {
 
 } // namespace
 
+std::string PassCountNote(const Sample& Runs) {
+  const std::string Guess = ScheduleGuessed(Runs);
+  return Guess.empty() ? "" : "\nPassCount is " + Guess + ".\n";
+}
+
 std::string FormatSummary(const Sample& Runs) {
   const bool Lone = IsLoneReport(Runs);
   const std::size_t Width = Lone ? LoneWidth(Runs.Runs[0]) : 9;
@@ -189,6 +194,8 @@ std::string FormatSummary(const Sample& Runs) {
   }
   if (Lone)
     return Text +
+           (ScheduleGuessed(Runs).empty() ? ""
+                                          : "\nPassCount is " + ScheduleGuessed(Runs) + ".\n") +
            (Runs.Runs[0].Complete ? ""
                                   : "\n" + Runs.Runs[0].Stopped +
                                         "; - marks a measurement the report does not hold\n") +

@@ -13,6 +13,10 @@
 std::string FormatCsv(const Sample& Runs);
 std::string FormatSummary(const Sample& Runs);
 
+// The line a report's summary ends its table with when its pass counts are
+// guessed, a blank line before it; empty when they are known.
+std::string PassCountNote(const Sample& Runs);
+
 // WithVerdicts: the whole comparison even for one run a side, as a gate needs
 // it; otherwise one run a side gets the ratios alone. Explain: how the error
 // is shared among the ratios, in place of the few lines a newcomer needs.
