@@ -69,18 +69,31 @@ struct Tally {
   double RowsFound = 0, RowsChanged = 0;       // changed rows said slower
   double AnyFalse = 0;                         // a split with a verdict on anything unchanged
   double OverallHeld = 0;
-  double PooledHeld = 0, Pooled = 0; // worker counts' and rows' intervals holding theirs
-  double OverallLog = 0;             // the estimate's mean, for its bias
+  double PooledHeld = 0, Pooled = 0;         // worker counts' and rows' intervals holding theirs
+  double PooledAllHeld = 0, PooledShown = 0; // splits where every one printed held
+  double CellsHeld = 0, Cells = 0;           // cells' intervals holding theirs
+  double CellsAllHeld = 0, CellsShown = 0;   // splits where every one printed held
+  double OverallLog = 0;                     // the estimate's mean, for its bias
 };
 
 void Judge(const Comparison& Result, const Scenario& Case, Tally* Seen) {
   bool False = false;
   std::vector<std::size_t> Every;
+  // Whether every interval of a family printed in this split held: what a
+  // claim that they hold "together" would promise.
+  bool PooledAll = true, CellsAll = true, PooledAny = false, CellsAny = false;
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
     Every.push_back(Cell);
     const bool Unchanged =
         Case.Factor(Cell / MaxThreads, static_cast<int>(Cell % MaxThreads) + 1) == 1.0;
     False = False || (Unchanged && Spoke(Result.Cells[Cell]));
+    if (Result.Cells[Cell].Bounds) {
+      const bool Held = Holds(Result.Cells[Cell], TrueLog(Case, {Cell}));
+      ++Seen->Cells;
+      Seen->CellsHeld += Held;
+      CellsAll = CellsAll && Held;
+      CellsAny = true;
+    }
   }
   const auto Pooled = [&](const Judgement& Judged, const std::vector<std::size_t>& Cells,
                           double* Found, double* Changed) {
@@ -93,8 +106,11 @@ void Judge(const Comparison& Result, const Scenario& Case, Tally* Seen) {
     }
     // Only the intervals printed: none where the runs are too few for them.
     if (Judged.Bounds) {
+      const bool Held = Holds(Judged, Truth);
       ++Seen->Pooled;
-      Seen->PooledHeld += Holds(Judged, Truth);
+      Seen->PooledHeld += Held;
+      PooledAll = PooledAll && Held;
+      PooledAny = true;
     }
   };
   for (std::size_t Row = 0; Row < ScheduleRows; ++Row) {
@@ -113,6 +129,10 @@ void Judge(const Comparison& Result, const Scenario& Case, Tally* Seen) {
   const double Truth = TrueLog(Case, Every);
   False = False || (Truth == 0 && Spoke(Result.Overall));
   ++Seen->Splits;
+  Seen->PooledShown += PooledAny;
+  Seen->PooledAllHeld += PooledAny && PooledAll;
+  Seen->CellsShown += CellsAny;
+  Seen->CellsAllHeld += CellsAny && CellsAll;
   Seen->AnyFalse += False;
   Seen->OverallSlower += Result.Overall.Said == Verdict::Slower;
   Seen->OverallHeld += Holds(Result.Overall, Truth);
@@ -143,7 +163,8 @@ int main(int Count, char** Arguments) {
               Runs - Side);
   std::printf("| B's cells | overall slower | changed worker counts slower | changed rows "
               "slower | any false verdict | overall interval holds | worker-count and row "
-              "intervals hold | overall bias |\n|---|---|---|---|---|---|---|---|\n");
+              "intervals hold, each | all at once | cell intervals hold, each | all at once | "
+              "overall bias |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Scenario& Case : Scenarios) {
     bool Wanted = Count == 2;
     for (int Index = 2; Index < Count; ++Index)
@@ -162,12 +183,15 @@ int main(int Count, char** Arguments) {
       Judge(CompareSamples(A, Scaled(B, Case)), Case, &Seen);
     }
     std::printf(
-        "| %s | %s | %s | %s | %s | %s | %s | %+.2f %% |\n", Case.Name,
+        "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %+.2f %% |\n", Case.Name,
         Percent(Seen.OverallSlower, Seen.Splits).c_str(),
         Seen.WorkersChanged > 0 ? Percent(Seen.WorkersFound, Seen.WorkersChanged).c_str() : "-",
         Seen.RowsChanged > 0 ? Percent(Seen.RowsFound, Seen.RowsChanged).c_str() : "-",
         Percent(Seen.AnyFalse, Seen.Splits).c_str(), Percent(Seen.OverallHeld, Seen.Splits).c_str(),
         Percent(Seen.PooledHeld, Seen.Pooled).c_str(),
+        Percent(Seen.PooledAllHeld, Seen.PooledShown).c_str(),
+        Percent(Seen.CellsHeld, Seen.Cells).c_str(),
+        Percent(Seen.CellsAllHeld, Seen.CellsShown).c_str(),
         100 * (std::exp(Seen.OverallLog / Seen.Splits) - 1));
     std::fflush(stdout);
   }

@@ -61,6 +61,12 @@ TEST_P(RegressionGate, ExitStatusFollowsTheOverallTest) {
   EXPECT_NE(Result.Stderr.find("compare --fail-above: the sides were not recorded together"),
             std::string::npos)
       << Result.Stderr;
+  // Said in the gate's own output too, which is what a CI log keeps, and in
+  // the sentence it opens and closes with.
+  EXPECT_NE(Result.Stdout.find("\nNote: the sides were not recorded together"), std::string::npos);
+  EXPECT_NE(Result.Stdout.substr(0, Result.Stdout.find("\n\n")).find("machine and program"),
+            std::string::npos)
+      << Result.Stdout.substr(0, Result.Stdout.find("\n\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compare, RegressionGate, testing::ValuesIn(GateCases),
@@ -156,6 +162,15 @@ TEST_F(Samples, TheComparisonOpensAndClosesWithItsAnswer) {
   const ProgramResult Explained = Tool({"compare", "--explain", Directory + "/rec"});
   EXPECT_NE(Explained.Stdout.find("(max-T)"), std::string::npos);
   EXPECT_EQ(Explained.Stdout.find("compare --explain, and"), std::string::npos);
+  // Each interval holds on its own; all of a family at once they do not,
+  // measured, so no level is claimed for them together.
+  std::string Accounting = Explained.Stdout;
+  std::replace(Accounting.begin(), Accounting.end(), '\n', ' ');
+  EXPECT_NE(Accounting.find("each worker count's and row's at 96.2 %, each cell's at 95 %, "
+                            "each on its own, not all of them at once"),
+            std::string::npos)
+      << Accounting.substr(Accounting.find("Each interval"), 300);
+  EXPECT_EQ(Accounting.find("% together"), std::string::npos);
 }
 
 // A side that names nothing there is not a usage error about sides.

@@ -3,6 +3,7 @@
 // contention, work overlapped outside the lock, Elapsed(1) of 0), the plain
 // geometric means of ratios, missing cells and cells of 0 ms.
 #include "report/views/Tables.h"
+#include "report/views/RatioText.h"
 #include "report/views/Views.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,24 @@ TEST(FormatSummary, TableWithFactorsAndIncompleteNote) {
       "\n"
       "incomplete run: stopped at BufferSize=512, NumThread=4 (line 13 is cut off); - marks a "
       "measurement the report does not hold\n");
+}
+
+// An interval that leaves out 1 has a verdict beside it: none of its ends
+// may read as 1.000.
+TEST(BoundsText, AnEndNearOneShowsWhichSideItIsOn) {
+  const struct {
+    double Low, High;
+    const char* Shown;
+  } Cases[] = {
+      {1.0004, 1.2, "[1.0004, 1.200]"},
+      {0.8, 0.99996, "[0.800, 0.99996]"},
+      {1.00000004, 1.5, "[1.00000004, 1.500]"},
+      {0.9996, 1.2, "[1.000, 1.200]"}, // holds 1: no verdict, nothing to show
+      {0.5, 0.75, "[0.500, 0.750]"},
+      {0.1, 2, "[too wide]"},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(BoundsText(Ratio{1, Interval{Case.Low, Case.High}}), Case.Shown) << Case.Low;
 }
 
 TEST(FormatComparison, RatiosMeansAndMissingCells) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 std::string OverallWeights(const Comparison& Result) {
   if (!Result.Profile.empty())
@@ -44,6 +46,21 @@ std::string RatioText(const Ratio& Shown) {
   return FormatNumber("%.3f", Shown.Value);
 }
 
+namespace {
+
+// Three decimals, or as many more as it takes for an interval that leaves out
+// 1, and so has a verdict, not to print an end of 1.000 beside it.
+std::string EndText(double End, bool LeavesOutOne) {
+  int Digits = 3;
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.*f", Digits, End);
+  while (LeavesOutOne && Digits < 9 && std::strtod(Text, nullptr) == 1.0)
+    std::snprintf(Text, sizeof Text, "%.*f", ++Digits, End);
+  return Text;
+}
+
+} // namespace
+
 std::string BoundsText(const Ratio& Shown) {
   if (!Shown.Bounds)
     return "-";
@@ -51,7 +68,9 @@ std::string BoundsText(const Ratio& Shown) {
   // cannot tell; two long numbers would hide that.
   if (Shown.Bounds->High > 16 * Shown.Bounds->Low)
     return "[too wide]";
-  return FormatNumber("[%.3f, ", Shown.Bounds->Low) + FormatNumber("%.3f]", Shown.Bounds->High);
+  const bool LeavesOutOne = Shown.Bounds->Low > 1 || Shown.Bounds->High < 1;
+  return "[" + EndText(Shown.Bounds->Low, LeavesOutOne) + ", " +
+         EndText(Shown.Bounds->High, LeavesOutOne) + "]";
 }
 
 std::string Milliseconds(const std::optional<double>& Mean) {
@@ -67,11 +86,14 @@ std::string Confidence(double Level) {
 } // namespace
 
 std::string IntervalLevels(const Comparison& Result) {
+  // One at a time only: a worker count and a row share a cell, so their
+  // questions cannot each be shifted by its own candidate, and the measured
+  // share of splits where all of a family held at once falls below its level.
   return "the overall ratio's at " + Confidence(Result.OverallLevel) +
-         ", the worker counts' and rows' at " +
+         ", each worker count's and row's at " +
          Confidence(Result.DetailLevel > 0 ? Result.DetailLevel : DetailLevel) +
-         " together, the cells' at " +
-         Confidence(Result.CellLevel > 0 ? Result.CellLevel : CellLevel) + " together";
+         ", each cell's at " + Confidence(Result.CellLevel > 0 ? Result.CellLevel : CellLevel) +
+         ", each on its own, not all of them at once";
 }
 
 std::string StoppingNote(const Comparison& Result) {
@@ -151,7 +173,9 @@ std::string Method(const Comparison& Result) {
          "once in 20 comparisons, and a difference at one worker count or in one row is found "
          "there whatever the others do." +
          Cpu + Finish +
-         " Each interval is the ratios its test would not reject: " + IntervalLevels(Result) +
+         " Each interval is the ratios its test would not reject, and holds the true ratio at "
+         "its own level: " +
+         IntervalLevels(Result) +
          "; a ratio gets a verdict exactly where its interval leaves out 1. Undecided means the "
          "runs cannot tell, not that the programs are alike.";
 }

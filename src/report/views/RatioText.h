@@ -28,8 +28,8 @@ std::string RatioText(const Ratio& Shown);
 std::string BoundsText(const Ratio& Shown);
 // A cell's milliseconds, or "-".
 std::string Milliseconds(const std::optional<double>& Mean);
-// How sure each kind of interval is: "the overall ratio's at 96 %, the rows'
-// and cells' at 99 % together".
+// How sure each kind of interval is, each on its own: "the overall ratio's at
+// 96 %, each worker count's and row's at 99.2 %, ...".
 std::string IntervalLevels(const Comparison& Result);
 // For a recording that stops when decided, the look shown: "recorded until
 // decided, at most 10 runs of each program: decided at the look after round
