@@ -66,14 +66,35 @@ TEST(FinishFile, RoundTripsAndGivesEachCellItsFairness) {
   ASSERT_TRUE(CellFairness(CompleteReport, Read, Cells, MaxThreads, &Shared, &Why)) << Why;
   for (std::size_t Cell = 0; Cell < Cells; ++Cell) {
     const double N = static_cast<double>(Cell % MaxThreads + 1);
-    EXPECT_DOUBLE_EQ(Shared[Cell].FullContention, 0.5) << Cell;
-    // Rates 2 and 1 (per 1000 ns): (2 + N - 1)^2 / (N (4 + N - 1)).
-    EXPECT_NEAR(Shared[Cell].Jain, (N + 1) * (N + 1) / (N * (N + 3)), 1e-12) << Cell;
+    // One worker shares nothing: neither figure. Else ends 0.5 and 1.
+    EXPECT_DOUBLE_EQ(Shared[Cell].FullContention, N == 1 ? 0 : 0.5) << Cell;
+    EXPECT_NEAR(Shared[Cell].Contending, N == 1 ? 0 : (N - 0.5) / N, 1e-12) << Cell;
   }
-  // Every worker alike is 1; one worker doing all the work while N-1 wait
-  // until the end tends to 1/N as its share of the time shrinks.
-  EXPECT_DOUBLE_EQ(FairnessOf({1, 100, {100, 100, 100, 100}}).Jain, 1);
-  EXPECT_NEAR(FairnessOf({1, 1000000, {1, 1000000, 1000000, 1000000}}).Jain, 0.25, 1e-5);
+}
+
+// Both figures span what a lock can give workers that all make the same
+// passes: 1 when they all contend to the end; when they finish one after
+// another, 1/N and (N+1)/(2N), the floors the legends state.
+TEST(FinishFile, FairnessReachesTheEndsItsLegendStates) {
+  const struct {
+    const char* Name;
+    FinishMeasurement Ends;
+    double FullContention, Contending;
+  } Cases[] = {
+      {"all to the end", {1, 100, {100, 100, 100, 100}}, 1, 1},
+      {"one after another, 4", {1, 100, {25, 50, 75, 100}}, 0.25, 5.0 / 8},
+      {"one after another, 8",
+       {1, 800, {100, 200, 300, 400, 500, 600, 700, 800}},
+       1.0 / 8,
+       9.0 / 16},
+      {"one left early", {1, 1000, {500, 1000, 1000}}, 0.5, 2.5 / 3},
+      {"one worker", {1, 100, {90}}, 0, 0},
+  };
+  for (const auto& Case : Cases) {
+    const Fairness Seen = FairnessOf(Case.Ends);
+    EXPECT_DOUBLE_EQ(Seen.FullContention, Case.FullContention) << Case.Name;
+    EXPECT_DOUBLE_EQ(Seen.Contending, Case.Contending) << Case.Name;
+  }
 }
 
 // Text without its line number Index (from 0).
@@ -226,10 +247,17 @@ TEST_F(Samples, CompareJudgesTheFinishTimes) {
   ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
   EXPECT_NE(Compared.Stdout.find("full contention, overall: 0.33"), std::string::npos)
       << Compared.Stdout;
-  EXPECT_NE(Compared.Stdout.find("], lower\nfairness (Jain's index), overall: 0."),
-            std::string::npos)
+  EXPECT_NE(Compared.Stdout.find("], lower\ncontending share, overall: 0."), std::string::npos)
       << Compared.Stdout;
   EXPECT_NE(Compared.Stdout.find("any of the 3 figures judged at most 15 %"), std::string::npos);
+  // The summary's tables: a one-worker cell shares nothing and shows "-";
+  // first end 0.9 of the measurement, the rest at its end.
+  const ProgramResult Summary = Tool({"summary", Recorded + "/1-p1"});
+  EXPECT_NE(Summary.Stdout.find("\n        256        -    0.900    0.900"), std::string::npos)
+      << Summary.Stdout;
+  EXPECT_NE(Summary.Stdout.find("\n        256        -    0.950    0.967    0.975"),
+            std::string::npos)
+      << Summary.Stdout;
   const ProgramResult Markdown =
       Tool({"markdown", "--compare", Recorded + "/1-p1", Recorded + "/2-p2"});
   EXPECT_NE(Markdown.Stdout.find("**Full contention**: "), std::string::npos);
@@ -331,15 +359,15 @@ TEST_F(FinishRecording, TicketWorkersFinishTogetherHoggingOnesOneByOne) {
   // Every view reads them.
   const ProgramResult Summary = Tool({"summary", Directory + "/rec/2-lockbench-hogging-tiny"});
   EXPECT_NE(Summary.Stdout.find("Full contention"), std::string::npos) << Summary.Stdout;
-  EXPECT_NE(Summary.Stdout.find("Jain's index"), std::string::npos);
+  EXPECT_NE(Summary.Stdout.find("Contending share"), std::string::npos);
   // Processor time may be missing (a sanitizer's own process at exit): its
   // column comes and goes; the finish times' are the last two.
   const ProgramResult Csv = Tool({"csv", Directory + "/rec/1-lockbench-ticket-tiny"});
   const std::string Header = SplitLines(Csv.Stdout).at(0);
   EXPECT_EQ(Header.rfind("run,buffer_size,pass_count,threads,elapsed_ms,", 0), 0u) << Header;
-  EXPECT_EQ(Header.substr(Header.size() - 30), ",full_contention,fairness_jain") << Header;
+  EXPECT_EQ(Header.substr(Header.size() - 33), ",full_contention,contending_share") << Header;
   const ProgramResult Json = Tool({"json", Directory + "/rec/1-lockbench-ticket-tiny"});
-  EXPECT_NE(Json.Stdout.find("\"fairness_jain\": "), std::string::npos);
+  EXPECT_NE(Json.Stdout.find("\"contending_share\": "), std::string::npos);
 }
 
 // Without the option record makes today's files; with it the report is still

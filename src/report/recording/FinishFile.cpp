@@ -117,19 +117,14 @@ bool ParseFinishFile(const std::string& Bytes, FinishTimes* Times, std::string* 
 
 Fairness FairnessOf(const FinishMeasurement& Measurement) {
   Fairness Result;
-  if (Measurement.Finishes.empty() || Measurement.Length == 0)
+  if (Measurement.Finishes.size() < 2 || Measurement.Length == 0)
     return Result;
-  Result.FullContention =
-      static_cast<double>(Measurement.Finishes.front()) / static_cast<double>(Measurement.Length);
-  // Every worker makes the same passes, so its rate is their count over its
-  // time, and the count cancels out of the index.
-  double Sum = 0, Squares = 0;
-  for (const std::uint64_t Finish : Measurement.Finishes) {
-    const double Rate = 1 / static_cast<double>(Finish);
-    Sum += Rate;
-    Squares += Rate * Rate;
-  }
-  Result.Jain = Sum * Sum / (static_cast<double>(Measurement.Finishes.size()) * Squares);
+  const double Length = static_cast<double>(Measurement.Length);
+  Result.FullContention = static_cast<double>(Measurement.Finishes.front()) / Length;
+  double Sum = 0;
+  for (const std::uint64_t Finish : Measurement.Finishes)
+    Sum += static_cast<double>(Finish);
+  Result.Contending = Sum / (static_cast<double>(Measurement.Finishes.size()) * Length);
   return Result;
 }
 

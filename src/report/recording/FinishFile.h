@@ -31,14 +31,18 @@ std::string FormatFinishFile(const FinishTimes& Times);
 // False, with why, for anything FormatFinishFile would not have written.
 bool ParseFinishFile(const std::string& Bytes, FinishTimes* Times, std::string* Why);
 
-// How fairly one measurement's workers shared the lock.
+// How fairly one measurement's workers shared the lock; both figures 0
+// (none) with one worker, who shares it with nobody.
 struct Fairness {
   // The first worker's end over the measurement's time: the share of the
-  // measurement during which every worker contended (1: all to the end).
+  // measurement during which every worker contended (1: all to the end, 1/N
+  // when they finished one after another).
   double FullContention = 0;
-  // Jain's index of the workers' rates, each worker's passes over the time
-  // it took: 1 when all progressed alike, 1/N when one did all the work.
-  double Jain = 0;
+  // The workers' mean share of the measurement spent contending, the sum of
+  // their ends over N times its time: 1 when all contended to the end,
+  // (N+1)/(2N) when they finished one after another, the least a lock can
+  // give workers that all make the same passes.
+  double Contending = 0;
 };
 
 Fairness FairnessOf(const FinishMeasurement& Measurement);

@@ -131,7 +131,7 @@ const char* VerdictText(Verdict Said) {
 }
 
 const char* VerdictText(Verdict Said, Quantity Of) {
-  if (Of != Quantity::FullContention && Of != Quantity::Jain)
+  if (Of != Quantity::FullContention && Of != Quantity::Contending)
     return VerdictText(Said);
   return Said == Verdict::Slower ? "higher" : Said == Verdict::Faster ? "lower" : VerdictText(Said);
 }
@@ -176,7 +176,7 @@ std::vector<RunLogs> SampleFairnessLogs(const Sample& Runs, Quantity Of) {
     if (Run < Runs.Finish.size())
       for (std::size_t Cell = 0; Cell < Runs.Finish[Run].size() && Cell < ScheduleCells; ++Cell) {
         const Fairness& Seen = Runs.Finish[Run][Cell];
-        const double Value = Of == Quantity::Jain ? Seen.Jain : Seen.FullContention;
+        const double Value = Of == Quantity::Contending ? Seen.Contending : Seen.FullContention;
         if (Value > 0)
           Logs[Cell] = std::log(Value);
       }
@@ -201,7 +201,7 @@ std::vector<RunLogs> LogsOf(const Sample& Runs, Quantity Of) {
   case Quantity::Cpu:
     return SampleCpuLogs(Runs);
   case Quantity::FullContention:
-  case Quantity::Jain:
+  case Quantity::Contending:
     break;
   }
   return SampleFairnessLogs(Runs, Of);
@@ -310,7 +310,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
     Result.Cpu = Beside(Quantity::Cpu);
   if (Elapsed && HasFinish(A) && HasFinish(B)) {
     Result.FullContention = Beside(Quantity::FullContention);
-    Result.Jain = Beside(Quantity::Jain);
+    Result.Contending = Beside(Quantity::Contending);
   }
   const std::vector<RunLogs> LogsA = LogsOf(A, How.Of), LogsB = LogsOf(B, How.Of);
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {

@@ -38,7 +38,7 @@ const char* VerdictText(Verdict Said);
 bool HasVerdict(Verdict Said);
 
 // What a comparison judges of the runs.
-enum class Quantity { Elapsed, Cpu, FullContention, Jain };
+enum class Quantity { Elapsed, Cpu, FullContention, Contending };
 
 // A verdict in the words of what was judged: "slower" or "faster" of a
 // time, "higher" or "lower" of a finish-time figure (B's over A's).
@@ -91,9 +91,9 @@ struct Comparison {
   // it for every run compared; MeanA and MeanB hold its milliseconds.
   std::shared_ptr<const Comparison> Cpu;
   // The workers' finish times, where record observed them for every run
-  // compared: full contention and Jain's index per cell, judged alike;
+  // compared: full contention and the contending share per cell, judged alike;
   // MeanA and MeanB hold their figures.
-  std::shared_ptr<const Comparison> FullContention, Jain;
+  std::shared_ptr<const Comparison> FullContention, Contending;
   bool Whole = false; // every run compared is a whole run
   // Runs read but not compared, as "A: run-2.txt: why".
   std::vector<std::string> LeftOut;
@@ -112,7 +112,7 @@ std::vector<RunLogs> SampleCpuLogs(const Sample& Runs);
 // Whether record took the processor time of every run of Runs.
 bool HasCpu(const Sample& Runs);
 
-// Each run's full contention or Jain's index per cell, as logs, where record
+// Each run's full contention or contending share per cell, as logs, where record
 // observed the finish times.
 std::vector<RunLogs> SampleFairnessLogs(const Sample& Runs, Quantity Of);
 // Whether record observed the finish times of every run of Runs.

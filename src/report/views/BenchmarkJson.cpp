@@ -225,7 +225,7 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
         Json Entry = Cell;
         if (Repetition < CellFair.size() && CellFair[Repetition]) {
           Entry["full_contention"] = CellFair[Repetition]->FullContention;
-          Entry["fairness_jain"] = CellFair[Repetition]->Jain;
+          Entry["contending_share"] = CellFair[Repetition]->Contending;
         }
         Benchmarks.push_back(Entry);
       }

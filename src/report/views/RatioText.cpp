@@ -397,16 +397,16 @@ std::vector<std::pair<const Comparison*, std::string>> FinishComparisons(const C
   std::vector<std::pair<const Comparison*, std::string>> Held;
   if (Result.FullContention)
     Held.emplace_back(Result.FullContention.get(), "Full contention");
-  if (Result.Jain)
-    Held.emplace_back(Result.Jain.get(), "Fairness (Jain's index)");
+  if (Result.Contending)
+    Held.emplace_back(Result.Contending.get(), "Contending share");
   return Held;
 }
 
 std::string FinishIntroduction(const Comparison& Judged) {
   const std::optional<Ratio> Overall = RatioOf(Judged.Overall);
-  return std::string(Judged.Of == Quantity::Jain
-                         ? "B's Jain index of the workers' rates over A's (1 when every worker "
-                           "progressed alike)"
+  return std::string(Judged.Of == Quantity::Contending
+                         ? "B's contending share over A's (the workers' mean share of the "
+                           "measurement spent contending: 1 when all contended to the end)"
                          : "B's full contention over A's (the first worker's finish over the "
                            "measurement's time: 1 when every worker contended to the end)") +
          ", from the finish times record observed, judged the same way" +

@@ -59,7 +59,7 @@ std::string CpuIntroduction(const Comparison& Result);
 // sentence; empty when it was compared, or taken for none.
 std::string CpuNotCompared(const Sample& A, const Sample& B);
 // The finish-time comparisons a result holds, each with its name as a
-// heading gives it: "Full contention", "Fairness (Jain's index)".
+// heading gives it: "Full contention", "Contending share".
 std::vector<std::pair<const Comparison*, std::string>> FinishComparisons(const Comparison& Result);
 // What a finish-time comparison's table shows, with its overall ratio and verdict.
 std::string FinishIntroduction(const Comparison& Judged);

@@ -52,7 +52,7 @@ std::optional<Fairness> CellFairnessOf(const Sample& Runs, std::size_t Run, std:
                                        int NumThread) {
   const std::size_t Cell = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
   if (Run >= Runs.Finish.size() || Cell >= Runs.Finish[Run].size() ||
-      !(Runs.Finish[Run][Cell].Jain > 0))
+      !(Runs.Finish[Run][Cell].Contending > 0))
     return std::nullopt;
   return Runs.Finish[Run][Cell];
 }
@@ -62,16 +62,16 @@ std::vector<FairnessRow> SampleFairness(const Sample& Runs) {
   bool Any = false;
   for (std::size_t Row = 0; Row < Rows.size(); ++Row)
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
-      std::vector<double> Contention, Jain;
+      std::vector<double> Contention, Contending;
       for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
         if (const std::optional<Fairness> Seen = CellFairnessOf(Runs, Run, Row, NumThread)) {
           Contention.push_back(Seen->FullContention);
-          Jain.push_back(Seen->Jain);
+          Contending.push_back(Seen->Contending);
         }
       const auto Place = static_cast<std::size_t>(NumThread - 1);
       Rows[Row].FullContention[Place] = Median(Contention);
-      Rows[Row].Jain[Place] = Median(Jain);
-      Any = Any || !Jain.empty();
+      Rows[Row].Contending[Place] = Median(Contending);
+      Any = Any || !Contending.empty();
     }
   return Any ? Rows : std::vector<FairnessRow>();
 }

@@ -38,10 +38,10 @@ std::optional<double> CellCpuMilliseconds(const Sample& Runs, std::size_t Run, s
 
 // How fairly the lock was shared per cell, from the workers' finish times
 // record observed: the first worker's end over the measurement's time, and
-// Jain's index of the workers' rates, each the median over the runs that
-// have it. Empty when no run has any.
+// the workers' mean share of it spent contending, each the median over the
+// runs that have it (none with one worker). Empty when no run has any.
 struct FairnessRow {
-  std::array<std::optional<double>, MaxThreads> FullContention, Jain;
+  std::array<std::optional<double>, MaxThreads> FullContention, Contending;
 };
 std::vector<FairnessRow> SampleFairness(const Sample& Runs);
 

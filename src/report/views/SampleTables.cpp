@@ -34,7 +34,7 @@ std::string FormatCsv(const Sample& Runs) {
   const bool Fair = !SampleFairness(Runs).empty();
   std::string Text = std::string(Named ? "run," : "") +
                      "buffer_size,pass_count,threads,elapsed_ms" + (Cpu ? ",cpu_ms" : "") +
-                     (Fair ? ",full_contention,fairness_jain" : "") + "\n";
+                     (Fair ? ",full_contention,contending_share" : "") + "\n";
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
     for (std::size_t Place = 0; Place < Runs.Runs[Index].Rows.size(); ++Place) {
       const ReportRow& Row = Runs.Runs[Index].Rows[Place];
@@ -51,7 +51,7 @@ std::string FormatCsv(const Sample& Runs) {
                         : ",") +
                 (!Fair    ? ""
                  : Shared ? FormatNumber(",%.4f", Shared->FullContention) +
-                                FormatNumber(",%.4f", Shared->Jain)
+                                FormatNumber(",%.4f", Shared->Contending)
                           : ",,") +
                 "\n";
       }
@@ -130,11 +130,14 @@ std::string FairnessTables(const Sample& Runs, std::size_t Width) {
   };
   return Table("\nFull contention: the first worker's finish over the measurement's time, the "
                "median over the runs\nrecord observed (1: every worker contended to the end; "
-               "lower: the rest ran with fewer).\n\n",
+               "1/N: they finished one after another;\n- with one worker, who shares the lock "
+               "with nobody).\n\n",
                [](const FairnessRow& Row) { return Row.FullContention; }) +
-         Table("\nFairness: Jain's index of the workers' rates, the median over the runs (1: all "
-               "progressed alike;\n1/N: one did all the work while the others waited).\n\n",
-               [](const FairnessRow& Row) { return Row.Jain; }) +
+         Table("\nContending share: the workers' mean share of the measurement spent contending, "
+               "their ends' sum\nover N times its time, the median over the runs (1: all "
+               "contended to the end; (N+1)/(2N), 0.5625\nwith 8 workers: they finished one "
+               "after another, the least when all make the same passes).\n\n",
+               [](const FairnessRow& Row) { return Row.Contending; }) +
          Missing;
 }
 
