@@ -1,7 +1,8 @@
 // How compare reads known changes on real noise: a pool of runs of one build,
 // split every way into two equal sides; side B's cells scaled by a known
 // factor where a scenario says. For each scenario, how often each answer is
-// found, how often anything untouched gets a verdict (all of them false), and
+// found, how often anything untouched gets a verdict (all of them false, on
+// any figure: processor time and finish times are never scaled), and
 // how often the intervals hold the true ratio. Prints a Markdown table.
 // Usage: lockbench-comparison-study POOL_DIRECTORY [SCENARIO...]
 #include "report/read/Sample.h"
@@ -128,6 +129,16 @@ void Judge(const Comparison& Result, const Scenario& Case, Tally* Seen) {
   }
   const double Truth = TrueLog(Case, Every);
   False = False || (Truth == 0 && Spoke(Result.Overall));
+  // The other figures are never scaled: any verdict on them is false.
+  for (const Comparison* Other :
+       {Result.Cpu.get(), Result.FullContention.get(), Result.Contending.get()}) {
+    if (Other == nullptr)
+      continue;
+    False = False || Spoke(Other->Overall);
+    for (const std::vector<Judgement>* Family : {&Other->Rows, &Other->Workers, &Other->Cells})
+      for (const Judgement& Judged : *Family)
+        False = False || Spoke(Judged);
+  }
   ++Seen->Splits;
   Seen->PooledShown += PooledAny;
   Seen->PooledAllHeld += PooledAny && PooledAll;

@@ -219,26 +219,39 @@ TEST_F(CpuRecording, DamagedFileIsRefusedAndMissingOneSaysWhy) {
 
 // Two programs, both with processor time: compare puts its ratio beside the
 // elapsed one and judges it the same way.
+// Processor time has no level of its own: it is judged once elapsed time has
+// an overall verdict, with the share that verdict passes on.
 TEST_F(CpuRecording, CompareJudgesProcessorTimeToo) {
-  for (const char* Side : {"a", "b"}) {
-    mkdir((Directory + "/" + Side).c_str(), 0755);
-    for (int Run = 0; Run < 5; ++Run) {
-      const std::string Name = std::string(Side) + "/run-" + std::to_string(Run + 1);
-      WriteFile(Name + ".txt", ScaledReport(1, Run + (Side[0] == 'b' ? 5 : 0)));
-      CpuReadings Readings;
-      // B keeps twice the processors busy for as long.
-      const double Scale = (Side[0] == 'b' ? 2 : 1) * (1 + 0.01 * Run);
-      for (int Line = 0; Line < ScheduleRows * 9; ++Line)
-        Readings.ByLine.push_back(Scale * Line);
-      WriteFile(Name + ".cpu", FormatCpuFile(Readings));
+  const auto Write = [&](double ElapsedB) {
+    for (const char* Side : {"a", "b"}) {
+      mkdir((Directory + "/" + Side).c_str(), 0755);
+      for (int Run = 0; Run < 5; ++Run) {
+        const std::string Name = std::string(Side) + "/run-" + std::to_string(Run + 1);
+        WriteFile(Name + ".txt",
+                  ScaledReport(Side[0] == 'b' ? ElapsedB : 1, Run + (Side[0] == 'b' ? 5 : 0)));
+        CpuReadings Readings;
+        // B keeps twice the processors busy for as long.
+        const double Scale = (Side[0] == 'b' ? 2 : 1) * (1 + 0.01 * Run);
+        for (int Line = 0; Line < ScheduleRows * 9; ++Line)
+          Readings.ByLine.push_back(Scale * Line);
+        WriteFile(Name + ".cpu", FormatCpuFile(Readings));
+      }
     }
-  }
+  };
+  Write(1);
+  const ProgramResult Alike = Tool({"compare", Directory + "/a", Directory + "/b"});
+  ASSERT_EQ(Alike.ExitStatus, 0) << Alike.Stderr;
+  EXPECT_NE(Alike.Stdout.find("processor time, overall: 2.0"), std::string::npos);
+  EXPECT_NE(Alike.Stdout.find(", not judged\n"), std::string::npos) << Alike.Stdout;
+  EXPECT_EQ(Alike.Stdout.find(", slower\n"), std::string::npos) << Alike.Stdout;
+  Write(1.5);
   const ProgramResult Compared = Tool({"compare", Directory + "/a", Directory + "/b"});
   ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
   EXPECT_NE(Compared.Stdout.find("cpu B/A"), std::string::npos) << Compared.Stdout;
-  EXPECT_NE(Compared.Stdout.find("processor time, overall: 2.0"), std::string::npos)
+  EXPECT_NE(Compared.Stdout.find("\nprocessor time, overall: 2.0"), std::string::npos)
       << Compared.Stdout;
-  EXPECT_NE(Compared.Stdout.find(", slower\n"), std::string::npos) << Compared.Stdout;
+  const std::string Cpu = Compared.Stdout.substr(Compared.Stdout.find("\nprocessor time, overall"));
+  EXPECT_NE(Cpu.find(", slower\n"), std::string::npos) << Cpu.substr(0, 80);
   const ProgramResult Markdown = Tool({"markdown", "-a", Directory + "/a", "-b", Directory + "/b"});
   EXPECT_NE(Markdown.Stdout.find("**Processor time**: B's processor time"), std::string::npos)
       << Markdown.Stdout;

@@ -231,31 +231,51 @@ std::string FinishFileFor(const std::string& Report, double Share) {
   return FormatFinishFile(Times);
 }
 
-// Two programs of five runs each, their workers' first finish at 0.9 and at
-// 0.3 of every measurement (each run a little apart): compare, markdown and
-// html judge B's figures against A's as they judge elapsed time.
+// Two programs, their workers' first finish at 0.9 and at 0.3 of every
+// measurement (each run a little apart): compare, markdown and html judge B's
+// figures against A's as they judge elapsed time, once elapsed time has an
+// overall verdict, with the share of its level that verdict passes on.
 TEST_F(Samples, CompareJudgesTheFinishTimes) {
-  const std::string Recorded = ProgramsRecording({1.0, 1.0});
-  for (int Program = 0; Program < 2; ++Program)
-    for (int Run = 0; Run < 5; ++Run) {
-      const std::string Name = "rec/" + std::to_string(Program + 1) + "-p" +
-                               std::to_string(Program + 1) + "/run-" + std::to_string(Run + 1);
-      WriteFile(Name + ".finish",
-                FinishFileFor(ReadBack(Name + ".txt"), (Program == 0 ? 0.9 : 0.3) * Jitter[Run]));
-    }
+  const auto Made = [&](double ElapsedB, int Runs) {
+    std::system(("rm -rf '" + Directory + "/rec'").c_str());
+    const std::string Recorded = ProgramsRecording({1.0, ElapsedB}, nullptr, Runs);
+    for (int Program = 0; Program < 2; ++Program)
+      for (int Run = 0; Run < Runs; ++Run) {
+        const std::string Name = "rec/" + std::to_string(Program + 1) + "-p" +
+                                 std::to_string(Program + 1) + "/run-" + std::to_string(Run + 1);
+        WriteFile(Name + ".finish",
+                  FinishFileFor(ReadBack(Name + ".txt"),
+                                (Program == 0 ? 0.9 : 0.3) * Jitter[Run % 5] * (1 + 0.001 * Run)));
+      }
+    return Recorded;
+  };
+  // Elapsed time alike: the finish times are shown, not judged.
+  const ProgramResult Alike = Tool({"compare", Made(1.0, 6)});
+  ASSERT_EQ(Alike.ExitStatus, 0) << Alike.Stderr;
+  EXPECT_NE(Alike.Stdout.find("\nfull contention, overall: 0.33"), std::string::npos)
+      << Alike.Stdout;
+  EXPECT_NE(Alike.Stdout.find(", not judged\ncontending share, overall: 0."), std::string::npos)
+      << Alike.Stdout;
+  EXPECT_EQ(Alike.Stdout.find("], lower"), std::string::npos) << Alike.Stdout;
+  // B slower: half of its passed 1 % each, 0.4 % on each overall ratio,
+  // which six runs a side can reach.
+  const std::string Recorded = Made(1.5, 6);
   const ProgramResult Compared = Tool({"compare", Recorded});
   ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
-  EXPECT_NE(Compared.Stdout.find("full contention, overall: 0.33"), std::string::npos)
+  EXPECT_NE(Compared.Stdout.find("\nfull contention, overall: 0.33"), std::string::npos)
       << Compared.Stdout;
   EXPECT_NE(Compared.Stdout.find("], lower\ncontending share, overall: 0."), std::string::npos)
       << Compared.Stdout;
-  EXPECT_NE(Compared.Stdout.find("any of the 3 figures judged at most 15 %"), std::string::npos);
+  std::string Reading = Compared.Stdout;
+  std::replace(Reading.begin(), Reading.end(), '\n', ' ');
+  EXPECT_NE(Reading.find("anywhere in this output, on any of the 3 figures, at most once in 20"),
+            std::string::npos);
   // The summary's tables: a one-worker cell shares nothing and shows "-";
-  // first end 0.9 of the measurement, the rest at its end.
+  // first end 0.902 of the measurement (the median), the rest at its end.
   const ProgramResult Summary = Tool({"summary", Recorded + "/1-p1"});
-  EXPECT_NE(Summary.Stdout.find("\n        256        -    0.900    0.900"), std::string::npos)
+  EXPECT_NE(Summary.Stdout.find("\n        256        -    0.902    0.902"), std::string::npos)
       << Summary.Stdout;
-  EXPECT_NE(Summary.Stdout.find("\n        256        -    0.950    0.967    0.975"),
+  EXPECT_NE(Summary.Stdout.find("\n        256        -    0.951    0.967    0.976"),
             std::string::npos)
       << Summary.Stdout;
   const ProgramResult Markdown =

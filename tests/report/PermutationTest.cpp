@@ -392,6 +392,50 @@ TEST(Verdicts, OneRunASideWeighsCellsAlike) {
   EXPECT_NEAR(RatioOf(Result.Rows[0])->Value, std::pow(4.0, 1.0 / MaxThreads), 1e-9);
 }
 
+// Processor time for every cell of every run of Runs: Factor times its
+// elapsed time, in seconds.
+Sample WithCpu(Sample Runs, double Factor) {
+  for (const Report& Run : Runs.Runs) {
+    std::vector<double> Cpu;
+    for (const ReportRow& Row : Run.Rows)
+      for (std::uint32_t Elapsed : Row.Elapsed)
+        Cpu.push_back(Factor * Elapsed / 1000);
+    Runs.Cpu.push_back(Cpu);
+    Runs.CpuMissing.emplace_back();
+  }
+  return Runs;
+}
+
+// The whole output keeps one 5 %: processor time has no level until elapsed
+// time's overall ratio has a verdict, then a quarter of its 4 %, taken out of
+// what its worker counts and rows would get; its cells keep theirs.
+TEST(Verdicts, OtherFiguresShareElapsedTimesPassedLevel) {
+  const struct {
+    const char* Name;
+    double ElapsedB, CpuB;
+    double CpuOverall, Detail, Cell;
+    Verdict CpuSaid;
+  } Cases[] = {
+      // Twice the processor time and the same elapsed time: not judged.
+      {"elapsed alike", 1, 2, 0, PooledLevel, CellLevel, Verdict::NotJudged},
+      {"elapsed slower", 1.5, 2, 0.8 * 0.01, PooledLevel + 0.5 * OverallLevel,
+       CellLevel + 0.25 * OverallLevel + PooledLevel + 0.5 * OverallLevel, Verdict::Slower},
+  };
+  for (const auto& Case : Cases) {
+    const Comparison Result = CompareSamples(WithCpu(Made(5, Times(1)), 1),
+                                             WithCpu(Made(5, Times(Case.ElapsedB), 5), Case.CpuB));
+    ASSERT_TRUE(Result.Cpu) << Case.Name;
+    EXPECT_NEAR(Result.Cpu->OverallLevel, Case.CpuOverall, 1e-12) << Case.Name;
+    EXPECT_EQ(Result.Cpu->Overall.Said, Case.CpuSaid) << Case.Name;
+    EXPECT_NEAR(Result.DetailLevel, Case.Detail, 1e-12) << Case.Name;
+    EXPECT_NEAR(Result.CellLevel, Case.Cell, 1e-12) << Case.Name;
+  }
+  // Without processor time, elapsed time keeps three quarters for its worker
+  // counts and rows.
+  const Comparison Alone = CompareSamples(Made(5, Times(1)), Made(5, Times(1.5), 5));
+  EXPECT_NEAR(Alone.DetailLevel, PooledLevel + 0.75 * OverallLevel, 1e-12);
+}
+
 TEST(Verdicts, TooFewRunsCannotJudge) {
   const Comparison Three = CompareSamples(Made(3, Times(1)), Made(3, Times(2), 3));
   EXPECT_FALSE(Three.Possible);

@@ -137,7 +137,8 @@ TEST_F(Samples, TheComparisonOpensAndClosesWithItsAnswer) {
          return std::vector<std::string>{Made};
        },
        B + " took longer than " + A + ": 1.500x [1.4",
-       "any of the 2 figures judged at most 10 % of the time"},
+       "anywhere in this output, on any of the 2 figures, at most once in 20 comparisons; the "
+       "other figures are judged only once elapsed time has an overall verdict"},
   };
   for (const auto& Case : Cases) {
     std::system(("rm -rf '" + Directory + "/rec'").c_str());
@@ -166,7 +167,7 @@ TEST_F(Samples, TheComparisonOpensAndClosesWithItsAnswer) {
   // measured, so no level is claimed for them together.
   std::string Accounting = Explained.Stdout;
   std::replace(Accounting.begin(), Accounting.end(), '\n', ' ');
-  EXPECT_NE(Accounting.find("each worker count's and row's at 96.2 %, each cell's at 95 %, "
+  EXPECT_NE(Accounting.find("each worker count's and row's at 97.2 %, each cell's at 96 %, "
                             "each on its own, not all of them at once"),
             std::string::npos)
       << Accounting.substr(Accounting.find("Each interval"), 300);
@@ -240,6 +241,26 @@ TEST_F(Samples, GroupsOfFilesReadLikeTheirDirectory) {
   ASSERT_EQ(FromFiles.ExitStatus, 0) << FromFiles.Stderr;
   const auto Table = [](const std::string& Text) { return Text.substr(Text.find("BufferSize")); };
   EXPECT_EQ(Table(FromFiles.Stdout), Table(FromDirectories.Stdout));
+}
+
+// Two recordings read as one side: each one's runs.txt judges its own runs
+// alone. Here the second's run-2.txt failed; the first's note that its own
+// run-2.txt was good must not make it read as good.
+TEST_F(Samples, EachRecordingsNotesJudgeItsOwnRunsAlone) {
+  const std::string First = Recording("first", 1.0, 2), Second = Recording("second", 1.0, 2, 5);
+  WriteFile("first/runs.txt", "run-1.txt: good: exit status 0, complete report\n"
+                              "run-2.txt: good: exit status 0, complete report\n");
+  WriteFile("second/runs.txt", "run-1.txt: good: exit status 0, complete report\n"
+                               "run-2.txt: left out: exit status 1\n");
+  WriteFile("second/run-2.txt", "BufferSize=256\nNumThread=1\tElapsed\t1\tmsec\n");
+  for (const std::vector<std::string>& Order :
+       {std::vector<std::string>{First, Second}, std::vector<std::string>{Second, First}}) {
+    const ProgramResult Summary = Tool({"summary", Order[0], Order[1]});
+    ASSERT_EQ(Summary.ExitStatus, 0) << Summary.Stderr;
+    EXPECT_NE(Summary.Stderr.find("second/run-2.txt left out: exit status 1"), std::string::npos)
+        << Summary.Stderr;
+    EXPECT_NE(Summary.Stdout.find("(3 runs)"), std::string::npos) << Summary.Stdout.substr(0, 200);
+  }
 }
 
 // A gate that cannot judge does not pass: one run on a side, or three a side,

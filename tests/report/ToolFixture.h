@@ -64,10 +64,10 @@ protected:
   }
 
   // A recording of programs taking turns, as record leaves it in rec/: a
-  // folder per factor (1-p1, 2-p2, ...) of five good runs each. Its
+  // folder per factor (1-p1, 2-p2, ...) of Runs good runs each. Its
   // machine.txt's lines go to *Machine too, when given, to be written again.
-  std::string ProgramsRecording(const std::vector<double>& Factors,
-                                std::string* Machine = nullptr) {
+  std::string ProgramsRecording(const std::vector<double>& Factors, std::string* Machine = nullptr,
+                                int Runs = 5) {
     const std::string Recorded = Directory + "/rec";
     mkdir(Recorded.c_str(), 0755);
     std::string Notes, Facts = "cpu: Example\n";
@@ -76,10 +76,10 @@ protected:
       const std::string Folder = Number + "-p" + Number;
       mkdir((Recorded + "/" + Folder).c_str(), 0755);
       Facts += "program_" + Number + "_folder: " + Folder + "\n";
-      for (int Run = 0; Run < 5; ++Run) {
+      for (int Run = 0; Run < Runs; ++Run) {
         const std::string Name = Folder + "/run-" + std::to_string(Run + 1) + ".txt";
         WriteFile("rec/" + Name,
-                  ScaledReport(Factors[Program], 5 * static_cast<int>(Program) + Run));
+                  ScaledReport(Factors[Program], Runs * static_cast<int>(Program) + Run));
         Notes += Name + ": good: exit status 0, complete report\n";
       }
     }

@@ -288,17 +288,22 @@ bool ReadDirectory(const std::string& Directory, Sample* Result, Origin* From) {
     return false;
   }
   std::string NotePrefix;
-  if (!ReadRecordingFacts(Directory, Result, &NotePrefix, From))
+  // This recording's facts and notes alone judge its runs: those of another
+  // recording read before it into the same sample name runs of the same names.
+  Sample Own;
+  if (!ReadRecordingFacts(Directory, &Own, &NotePrefix, From))
     return false;
+  Result->Machine.insert(Result->Machine.end(), Own.Machine.begin(), Own.Machine.end());
+  Result->RunNotes.insert(Result->RunNotes.end(), Own.RunNotes.begin(), Own.RunNotes.end());
   // A record that notes the report's digest notes it for every run it
   // judged good: a good run's line without one was edited.
   const bool Digested =
-      std::any_of(Result->RunNotes.begin(), Result->RunNotes.end(),
+      std::any_of(Own.RunNotes.begin(), Own.RunNotes.end(),
                   [](const std::string& Note) { return !DigestOf(Note).empty(); });
   const std::size_t Before = Result->Runs.size();
   for (const auto& Run : Runs) {
     const std::string Path = (std::filesystem::path(Directory) / Run.second).string();
-    const std::string Note = NoteOf(Result->RunNotes, NotePrefix, Run.second);
+    const std::string Note = NoteOf(Own.RunNotes, NotePrefix, Run.second);
     std::string Why = WhyLeftOut(OutcomeOf(Note), From->KeepsNotes);
     // A run noted as left out is never opened: whatever its file became, it is not read.
     const FileRead File = Why.empty() ? ReadRegularFile(Path, ReportSizeLimit) : FileRead{};

@@ -244,7 +244,9 @@ Families AskFamilies(const std::vector<const RunLogs*>& Runs, const CellWeights&
 
 // The three families tested in turn, each level passed on as its verdicts
 // allow.
-void JudgeFamilies(const Families& Asked, const Judging& How, Comparison* Result) {
+// WithOthers: whether other figures take their share of the overall level,
+// out of the worker counts' and rows'.
+void JudgeFamilies(const Families& Asked, const Judging& How, bool WithOthers, Comparison* Result) {
   const FamilyResult Overall =
       TestFamily({Asked.Overall}, Result->RunsA, Result->RunsB, How.OverallLevel);
   Result->Overall = Judged(Overall.Answers[0], Overall.Reachable);
@@ -253,7 +255,8 @@ void JudgeFamilies(const Families& Asked, const Judging& How, Comparison* Result
   // on to the cells (a graphical procedure: the chance of any false verdict
   // stays within the sum of the levels, whichever ratios really differ).
   const double Passed = Overall.Answers[0].Differs ? How.OverallLevel : 0;
-  Result->DetailLevel = PooledLevel + PassedToPooled * Passed;
+  Result->DetailLevel =
+      How.PooledLevel + (PassedToPooled - (WithOthers ? PassedToOthers : 0)) * Passed;
   Result->DetailPossible = CanReach(Result->RunsA, Result->RunsB, Result->DetailLevel);
   const FamilyResult Pooled = TestFamily(Asked.Pooled, Result->RunsA, Result->RunsB,
                                          Result->DetailLevel, How.DetailIntervals);
@@ -263,7 +266,7 @@ void JudgeFamilies(const Families& Asked, const Judging& How, Comparison* Result
     EveryPooled = EveryPooled && Pooled.Answers[Index].Differs;
   }
   Result->CellLevel =
-      CellLevel + (1 - PassedToPooled) * Passed + (EveryPooled ? Result->DetailLevel : 0);
+      How.CellLevel + (1 - PassedToPooled) * Passed + (EveryPooled ? Result->DetailLevel : 0);
   Result->CellsPossible = CanReach(Result->RunsA, Result->RunsB, Result->CellLevel);
   const FamilyResult Cells =
       TestFamily(Asked.Cells, Result->RunsA, Result->RunsB, Result->CellLevel, How.DetailIntervals);
@@ -300,18 +303,6 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   const bool Elapsed = How.Of == Quantity::Elapsed;
   if (How.Profile != nullptr && Elapsed)
     Result.Profile = How.Profile->Name.empty() ? "a noise profile" : How.Profile->Name;
-  // The other figures beside elapsed time, each judged alike with its own
-  // levels, and none with a profile of elapsed time.
-  const auto Beside = [&](Quantity Of) {
-    return std::make_shared<const Comparison>(
-        CompareSamples(A, B, {How.OverallLevel, nullptr, Of, How.DetailIntervals}));
-  };
-  if (Elapsed && HasCpu(A) && HasCpu(B))
-    Result.Cpu = Beside(Quantity::Cpu);
-  if (Elapsed && HasFinish(A) && HasFinish(B)) {
-    Result.FullContention = Beside(Quantity::FullContention);
-    Result.Contending = Beside(Quantity::Contending);
-  }
   const std::vector<RunLogs> LogsA = LogsOf(A, How.Of), LogsB = LogsOf(B, How.Of);
   for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell) {
     Result.MeanA.push_back(CellGeometricMean(LogsA, Cell));
@@ -328,9 +319,30 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   // that means the same on every machine, and one a real difference cannot
   // weigh down by making its own cells look unsteady.
   const CellWeights Weighed = WeighCells(Runs, Profile == nullptr, Profile);
-  if (Result.RunsA == 0 || Result.RunsB == 0 || Weighed.Cells.empty())
-    return Result;
-  JudgeFamilies(AskFamilies(Runs, Weighed, &Result), How, &Result);
+  // The other figures beside elapsed time, none with a profile of elapsed time.
+  std::vector<Quantity> Others;
+  if (Elapsed && HasCpu(A) && HasCpu(B))
+    Others.push_back(Quantity::Cpu);
+  if (Elapsed && HasFinish(A) && HasFinish(B))
+    Others.insert(Others.end(), {Quantity::FullContention, Quantity::Contending});
+  if (Result.RunsA > 0 && Result.RunsB > 0 && !Weighed.Cells.empty())
+    JudgeFamilies(AskFamilies(Runs, Weighed, &Result), How, !Others.empty(), &Result);
+  // Each one's part of what elapsed time's overall verdict passes on.
+  const double Share = HasVerdict(Result.Overall.Said) && !Others.empty()
+                           ? PassedToOthers * How.OverallLevel / static_cast<double>(Others.size())
+                           : 0;
+  for (Quantity Of : Others) {
+    auto Judged = std::make_shared<const Comparison>(CompareSamples(
+        A, B,
+        {OtherOverallShare * Share, nullptr, Of, How.DetailIntervals, OtherPooledShare * Share,
+         (1 - OtherOverallShare - OtherPooledShare) * Share}));
+    if (Of == Quantity::Cpu)
+      Result.Cpu = Judged;
+    else if (Of == Quantity::FullContention)
+      Result.FullContention = Judged;
+    else
+      Result.Contending = Judged;
+  }
   return Result;
 }
 

@@ -30,6 +30,15 @@ constexpr double PooledLevel = 0.008; // the worker counts and rows together
 constexpr double CellLevel = VerdictLevel - OverallLevel - PooledLevel; // the cells together
 constexpr double PassedToPooled = 0.75;     // of the overall ratio's level, once it has a verdict
 constexpr double DetailLevel = PooledLevel; // before an overall verdict
+// The other figures (processor time, full contention, contending share) have
+// no level of their own: once elapsed time's overall ratio has a verdict, this
+// share of its level passes to them, shared equally, out of what would pass to
+// the worker counts and rows, so that the whole output keeps one 5 %. Each
+// figure spends its share as elapsed time spends 5 %: these fractions on its
+// overall ratio, its worker counts and rows, and its cells.
+constexpr double PassedToOthers = 0.25;
+constexpr double OtherOverallShare = OverallLevel / VerdictLevel;
+constexpr double OtherPooledShare = PooledLevel / VerdictLevel;
 
 // NotJudged: too few runs for a verdict, or no cell held by both sides.
 enum class Verdict { Faster, Slower, NoClearDifference, NotJudged };
@@ -139,6 +148,9 @@ struct Judging {
   // The worker counts', rows' and cells' intervals, which only a comparison
   // shown needs: a look that only asks whether it decides goes without.
   bool DetailIntervals = true;
+  // The worker counts' and rows' level, and the cells', before any is passed on.
+  double PooledLevel = ::PooledLevel;
+  double CellLevel = ::CellLevel;
 };
 
 // Runs cut short are compared only when a side has no whole run; a cell is

@@ -217,8 +217,9 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
                          84);
   if (Result.Cpu)
     Text += Wrapped("cpu B/A: the ratio of the processor time record took of each measurement "
-                    "(user and system, every thread), judged the same way with its own 5 %; s "
-                    "and f mark its verdicts, slower (B kept processors busy longer) and faster.",
+                    "(user and system, every thread), judged once elapsed time has an overall "
+                    "verdict, with a share of its level; s and f mark its verdicts, slower (B kept "
+                    "processors busy longer) and faster.",
                     84);
   Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
   if (!Said.empty())

@@ -119,10 +119,28 @@ std::string StoppingNote(const Comparison& Result) {
 
 namespace {
 
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& Parts) {
+  std::string Text;
+  for (std::size_t Part = 0; Part < Parts.size(); ++Part)
+    Text += (Part == 0 ? "" : Part + 1 == Parts.size() ? " and " : ", ") + Parts[Part];
+  return Text;
+}
+
 // Elapsed time, and processor time and the two finish-time figures where
-// judged: each with its own 5 %.
+// both sides have them: all under one 5 %.
 int FiguresJudged(const Comparison& Result) {
   return 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+}
+
+// The figures beside elapsed time, named.
+std::string OtherFigures(const Comparison& Result) {
+  std::vector<std::string> Names;
+  if (Result.Cpu)
+    Names.emplace_back("processor time");
+  if (Result.FullContention)
+    Names.insert(Names.end(), {"full contention", "the contending share"});
+  return Listed(Names);
 }
 
 } // namespace
@@ -141,21 +159,21 @@ std::string Method(const Comparison& Result) {
           ? " The recording looked after every round and stopped once decided: the overall "
             "ratio's 4 % is spent over its looks, so looking often does not add false verdicts."
           : "";
-  const std::string Cpu =
-      Result.Cpu ? " Processor time is judged the same way with its own 5 %: where it is shown, "
-                   "a program compared with itself gets some verdict on either at most once in "
-                   "10 comparisons."
-                 : "";
-  // Each figure judged has its own 5 %: said with the chance of some false
-  // verdict on any of them, which adds up.
-  const int Figures = FiguresJudged(Result);
-  const std::string Finish =
-      Result.FullContention
-          ? " The workers' full contention and fairness are judged the same way, each with its "
-            "own 5 %: a program compared with itself gets some verdict on any of the " +
-                std::to_string(Figures) + " figures judged at most " +
-                FormatNumber("%g", 5.0 * Figures) + " % of the time."
-          : "";
+  // The other figures spend what elapsed time's overall verdict passes on.
+  const int Others = FiguresJudged(Result) - 1;
+  const double Share = HasVerdict(Result.Overall.Said) ? PassedToOthers * Result.OverallLevel : 0;
+  const std::string Beside =
+      Others == 0
+          ? ""
+          : " The other figures, " + OtherFigures(Result) +
+                ", have no level of their own: once elapsed time's overall ratio has a "
+                "verdict, a quarter of its level passes to them, out of the three quarters "
+                "the worker counts and rows would get, shared equally (here " +
+                FormatNumber("%.3g %%", 100 * Share / Others) +
+                " each), and each spends it as elapsed time spends its 5 %; without that "
+                "verdict they are shown and not judged. So a program compared with itself gets "
+                "any verdict anywhere in this output, on any figure, at most once in 20 "
+                "comparisons.";
   return "Runs are the unit: every test permutes whole runs between the sides, which is exact "
          "for any number of runs. A row's, a worker count's (all) and the overall ratio is " +
          Ratios + "." + Spent + " Of the 5 % chance of any false verdict on elapsed time, the " +
@@ -172,7 +190,7 @@ std::string Method(const Comparison& Result) {
          "). So a program compared with itself gets any verdict on its elapsed time at most "
          "once in 20 comparisons, and a difference at one worker count or in one row is found "
          "there whatever the others do." +
-         Cpu + Finish +
+         Beside +
          " Each interval is the ratios its test would not reject, and holds the true ratio at "
          "its own level: " +
          IntervalLevels(Result) +
@@ -181,14 +199,6 @@ std::string Method(const Comparison& Result) {
 }
 
 namespace {
-
-// "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& Parts) {
-  std::string Text;
-  for (std::size_t Part = 0; Part < Parts.size(); ++Part)
-    Text += (Part == 0 ? "" : Part + 1 == Parts.size() ? " and " : ", ") + Parts[Part];
-  return Text;
-}
 
 // The worker counts given Said, as "7 and 8", "1 to 6" or "2, 4 and 6".
 std::string Counts(const std::vector<int>& Numbers) {
@@ -288,12 +298,14 @@ std::string HowToRead(const Comparison& Result, bool RecordedApart) {
           ? ". These sides were not recorded together, so a verdict here speaks of machine and "
             "program at once: what the machine did between the recordings is in it, and no "
             "error rate covers that"
-          : ", so a program compared with itself, both recorded together, gets one on its "
-            "elapsed time at most once in 20 comparisons" +
-                (Figures > 1 ? ", and one on any of the " + std::to_string(Figures) +
-                                   " figures judged at most " + FormatNumber("%g", 5.0 * Figures) +
-                                   " % of the time"
-                             : std::string());
+          : ", so a program compared with itself, both recorded together, gets one " +
+                (Figures > 1 ? "anywhere in this output, on any of the " + std::to_string(Figures) +
+                                   " figures, "
+                             : std::string("on its elapsed time ")) +
+                "at most once in 20 comparisons" +
+                (Figures > 1 ? "; the other figures are judged only once elapsed time has an "
+                               "overall verdict"
+                             : "");
   return "B/A is B's time over A's: below 1, B took less time. A ratio gets a verdict (slower "
          "or faster) only where its interval leaves out 1" +
          Promise +
