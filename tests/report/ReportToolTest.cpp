@@ -401,6 +401,32 @@ TEST_F(ReportTool, WrongTurnsAreAnsweredInTheCommandsOwnWords) {
 }
 
 // The top-level help shows the forms the README's quick start uses.
+// Each command takes exactly the options its row of the command table
+// names; any other is refused by name before anything is read.
+TEST_F(ReportTool, EachCommandTakesItsOwnOptionsOnly) {
+  const std::vector<std::pair<std::string, std::string>> Options = {
+      {"-o", "out"},     {"-a", "a.txt"},       {"--compare", ""},
+      {"--explain", ""}, {"--fail-above", "5"}, {"--profile", "dir"}};
+  const struct {
+    const char* Name;
+    const char* Takes; // a letter per option above, in its order: o a c e f p
+  } Commands[] = {{"csv", ""},          {"summary", ""},     {"json", ""},    {"chart", "o"},
+                  {"compare", "oaefp"}, {"markdown", "acp"}, {"html", "oacp"}};
+  const std::string Letters = "oacefp";
+  for (const auto& Command : Commands)
+    for (std::size_t Option = 0; Option < Options.size(); ++Option) {
+      std::vector<std::string> Arguments = {Command.Name, Options[Option].first};
+      if (!Options[Option].second.empty())
+        Arguments.push_back(Options[Option].second);
+      const ProgramResult Result = Tool(Arguments, "/dev/null");
+      const bool Refused =
+          Result.Stderr.find("unknown option " + Options[Option].first) != std::string::npos;
+      EXPECT_EQ(Refused, std::string(Command.Takes).find(Letters[Option]) == std::string::npos)
+          << Command.Name << " " << Options[Option].first << ": " << Result.Stderr;
+      EXPECT_EQ(Result.ExitStatus, 2) << Command.Name << " " << Options[Option].first;
+    }
+}
+
 TEST_F(ReportTool, HelpShowsTheQuickStartForms) {
   const std::string Help = Tool({"--help"}).Stdout;
   for (const char* Form : {"record -n N -o DIR --lockbench A --lockbench B", "compare DIR",

@@ -16,8 +16,29 @@ constexpr int Interrupted = 130; // a chart stopped by Ctrl-C, SIGINT, SIGTERM o
 
 extern const char* const Usage;
 
-// A command's --help text; null for a name that is no command.
-const char* HelpOf(const std::string& Name);
+// What each command makes, chosen once from its name.
+enum class View { Record, Csv, Summary, Compare, Chart, Markdown, Html, Json };
+
+// The options a reading command takes beyond its samples, as bits.
+enum Takes : unsigned {
+  TakesOutput = 1,   // -o FILE
+  TakesSides = 2,    // -a FILE, -b FILE
+  TakesCompare = 4,  // --compare
+  TakesExplain = 8,  // --explain
+  TakesGate = 16,    // --fail-above PCT
+  TakesProfile = 32, // --profile DIR
+};
+
+// One command: its name, what it makes, the options it takes, its --help.
+struct Command {
+  const char* Name;
+  View Makes;
+  unsigned Options;
+  const char* Help;
+};
+
+// The command named Name; null for a name that is no command.
+const Command* FindCommand(const std::string& Name);
 
 // The whole tool's usage after Message, on standard error; Failure.
 int UsageError(const std::string& Message);
@@ -53,12 +74,11 @@ struct Options {
 constexpr int Parsed = -1;
 
 // Parsed, or the exit status of a usage error.
-int ParseOptions(const std::string& Name, const std::vector<std::string>& Arguments,
-                 Options* Given);
+int ParseOptions(const Command& Of, const std::vector<std::string>& Arguments, Options* Given);
 
 // compare, and markdown and html with --compare: the two sides, checked, then
 // compared; the exit status.
-int RunCompare(const std::string& Name, Options Given);
+int RunCompare(const Command& Of, Options Given);
 
 // csv, summary, json, chart, markdown and html of one sample; the exit status.
-int RunView(const std::string& Name, Options Given);
+int RunView(const Command& Of, Options Given);

@@ -121,7 +121,8 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
 
 // compare and markdown --compare: the two sides from the arguments, checked,
 // then compared.
-int RunCompare(const std::string& Name, Options Given) {
+int RunCompare(const Command& Of, Options Given) {
+  const std::string Name = Of.Name;
   auto& SideA = Given.SideA;
   auto& SideB = Given.SideB;
   if (SideA.empty() && SideB.empty()) {
@@ -150,11 +151,11 @@ int RunCompare(const std::string& Name, Options Given) {
   }
   if (std::count(SideA.begin(), SideA.end(), "-") + std::count(SideB.begin(), SideB.end(), "-") > 1)
     return CommandUsageError(Name, Name + ": standard input can be only one of the reports");
-  if (Name == "markdown" || Name == "html") {
+  if (Of.Makes == View::Markdown || Of.Makes == View::Html) {
     Sample A, B;
     if (!ReadSides(SideA, SideB, &A, &B))
       return Failure;
-    if (Name == "html")
+    if (Of.Makes == View::Html)
       return WriteHtml(&A, &B, Given.Output, Given.Profile);
     Comparison Result;
     if (!JudgeRecorded(A, B, Given.Profile, &Result))

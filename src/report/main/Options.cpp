@@ -15,8 +15,9 @@ bool ParsePercent(const std::string& Text, double* Value) {
 
 } // namespace
 
-int ParseOptions(const std::string& Name, const std::vector<std::string>& Arguments,
-                 Options* Given) {
+int ParseOptions(const Command& Of, const std::vector<std::string>& Arguments, Options* Given) {
+  const std::string Name = Of.Name;
+  const auto Takes = [&](unsigned Option) { return (Of.Options & Option) != 0; };
   bool Ended = false; // after "--"
   for (std::size_t Index = 0; Index < Arguments.size(); ++Index) {
     const std::string& Argument = Arguments[Index];
@@ -26,23 +27,21 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
     const bool HasValue = Index + 1 < Arguments.size() && !Arguments[Index + 1].empty();
     if (!Ended && Argument == "--") {
       Ended = true;
-    } else if (!Ended && (Name == "chart" || Name == "compare" || Name == "html") &&
-               Argument == "-o") {
+    } else if (!Ended && Takes(TakesOutput) && Argument == "-o") {
       if (!HasValue)
         return CommandUsageError(Name, Name + ": -o needs a file name");
       if (!Given->Output.empty())
         return CommandUsageError(Name, Name + ": -o given twice: one output");
       Given->Output = Arguments[++Index];
-    } else if (!Ended && (Name == "markdown" || Name == "html") && Argument == "--compare") {
+    } else if (!Ended && Takes(TakesCompare) && Argument == "--compare") {
       Given->Compared = true;
-    } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
-               (Argument == "-a" || Argument == "-b")) {
+    } else if (!Ended && Takes(TakesSides) && (Argument == "-a" || Argument == "-b")) {
       if (!HasValue)
         return CommandUsageError(Name, "compare: " + Argument + " needs a file name");
       (Argument == "-a" ? Given->SideA : Given->SideB).push_back(Arguments[++Index]);
-    } else if (!Ended && Name == "compare" && Argument == "--explain") {
+    } else if (!Ended && Takes(TakesExplain) && Argument == "--explain") {
       Given->Explain = true;
-    } else if (!Ended && Name == "compare" && Argument == "--fail-above") {
+    } else if (!Ended && Takes(TakesGate) && Argument == "--fail-above") {
       double Percent = 0;
       if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
         return CommandUsageError(
@@ -51,8 +50,7 @@ int ParseOptions(const std::string& Name, const std::vector<std::string>& Argume
         return CommandUsageError(Name, "compare: --fail-above given twice: one limit");
       Given->FailAbove = Percent;
       ++Index;
-    } else if (!Ended && (Name == "compare" || Name == "markdown" || Name == "html") &&
-               Argument == "--profile") {
+    } else if (!Ended && Takes(TakesProfile) && Argument == "--profile") {
       if (!HasValue)
         return CommandUsageError(Name, Name + ": --profile needs a recording's directory");
       if (!Given->Profile.empty())

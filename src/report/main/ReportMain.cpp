@@ -12,19 +12,19 @@
 
 namespace {
 
-int Run(const std::string& Name, const std::vector<std::string>& Arguments) {
-  if (Name == "record")
+int Run(const Command& Of, const std::vector<std::string>& Arguments) {
+  if (Of.Makes == View::Record)
     return RunRecord(Arguments);
   Options Given;
-  if (const int Status = ParseOptions(Name, Arguments, &Given); Status != Parsed)
+  if (const int Status = ParseOptions(Of, Arguments, &Given); Status != Parsed)
     return Status;
-  if (Name == "html" &&
+  if (Of.Makes == View::Html &&
       (Given.Output.size() < 6 || Given.Output.compare(Given.Output.size() - 5, 5, ".html") != 0))
-    return CommandUsageError(Name, "html: -o OUT.html is required");
-  const bool Compares =
-      Name == "compare" || ((Name == "markdown" || Name == "html") &&
-                            (Given.Compared || !Given.SideA.empty() || !Given.SideB.empty()));
-  return Compares ? RunCompare(Name, std::move(Given)) : RunView(Name, std::move(Given));
+    return CommandUsageError(Of.Name, "html: -o OUT.html is required");
+  const bool Compares = Of.Makes == View::Compare ||
+                        ((Of.Options & TakesCompare) != 0 &&
+                         (Given.Compared || !Given.SideA.empty() || !Given.SideB.empty()));
+  return Compares ? RunCompare(Of, std::move(Given)) : RunView(Of, std::move(Given));
 }
 
 int Main(const std::vector<std::string>& Arguments) {
@@ -34,16 +34,16 @@ int Main(const std::vector<std::string>& Arguments) {
     return WriteOutput(Usage);
   if (Arguments[0] == "--version")
     return WriteOutput("lockbench-report " LOCKBENCH_VERSION "\n");
-  const char* const Help = HelpOf(Arguments[0]);
-  if (Help == nullptr)
+  const Command* const Of = FindCommand(Arguments[0]);
+  if (Of == nullptr)
     return UsageError("unknown command '" + Arguments[0] + "'");
   for (const std::string& Argument : Arguments) {
     if (Argument == "--")
       break;
     if (Argument == "--help" || Argument == "-h")
-      return WriteOutput(Help);
+      return WriteOutput(Of->Help);
   }
-  return Run(Arguments[0], std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));
+  return Run(*Of, std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));
 }
 
 } // namespace

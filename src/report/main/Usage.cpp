@@ -43,19 +43,15 @@ const char* const Usage =
 
 namespace {
 
-struct Command {
-  const char* Name;
-  const char* Help;
-};
-
 const Command Commands[] = {
-    {"record", RecordHelp},
-    {"csv", "usage: lockbench-report csv [SAMPLE]\n"
-            "One run: a header line, then one line per measurement:\n"
-            "buffer_size,pass_count,threads,elapsed_ms. Several runs: the same with a first\n"
-            "column naming the run (run,buffer_size,...). For an incomplete run, standard\n"
-            "error says where it stopped.\n"},
-    {"summary",
+    {"record", View::Record, 0, RecordHelp},
+    {"csv", View::Csv, 0,
+     "usage: lockbench-report csv [SAMPLE]\n"
+     "One run: a header line, then one line per measurement:\n"
+     "buffer_size,pass_count,threads,elapsed_ms. Several runs: the same with a first\n"
+     "column naming the run (run,buffer_size,...). For an incomplete run, standard\n"
+     "error says where it stopped.\n"},
+    {"summary", View::Summary, 0,
      "usage: lockbench-report summary [SAMPLE]\n"
      "One line per BufferSize: the milliseconds for 1..8 threads, then the contention\n"
      "factor x<N> = Elapsed(N) / (N * Elapsed(1)). 1 means the lock serialised the work\n"
@@ -65,7 +61,7 @@ const Command Commands[] = {
      "of the spreads, and the machine's facts when the sample is a recording. A run\n"
      "piped in as it is made (lockbench | lockbench-report summary) is shown row by\n"
      "row, each row as soon as its last measurement arrives.\n"},
-    {"compare",
+    {"compare", View::Compare, TakesOutput | TakesSides | TakesExplain | TakesGate | TakesProfile,
      "usage: lockbench-report compare [--fail-above PCT] [--profile DIR] [--explain]\n"
      "                                [-o OUT.svg] A B\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"
@@ -120,14 +116,15 @@ const Command Commands[] = {
      "A recording made with record --until-decided is judged at the look that stopped it,\n"
      "with the profile it was decided with (markdown and html too); its run files named\n"
      "one by one are refused, as they would lose that look.\n"},
-    {"chart", "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
-              "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
-              "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"
-              "medians with a bar from the fastest run to the slowest. For an incomplete run,\n"
-              "standard error says where it stopped. OUT is replaced only by a whole chart\n"
-              "(any failure: exit status 2, OUT untouched); an interrupt ends gnuplot, leaves\n"
-              "no file and exits 130.\n"},
-    {"markdown",
+    {"chart", View::Chart, TakesOutput,
+     "usage: lockbench-report chart [SAMPLE] -o OUT.svg|OUT.png\n"
+     "Draws one line per BufferSize, milliseconds against thread count, with gnuplot\n"
+     "(Debian: gnuplot-nox; Windows: gnuplot.exe on PATH); with several runs, the\n"
+     "medians with a bar from the fastest run to the slowest. For an incomplete run,\n"
+     "standard error says where it stopped. OUT is replaced only by a whole chart\n"
+     "(any failure: exit status 2, OUT untouched); an interrupt ends gnuplot, leaves\n"
+     "no file and exits 130.\n"},
+    {"markdown", View::Markdown, TakesSides | TakesCompare | TakesProfile,
      "usage: lockbench-report markdown [SAMPLE]\n"
      "       lockbench-report markdown --compare A B\n"
      "       lockbench-report markdown -a FILE... -b FILE...\n"
@@ -135,7 +132,7 @@ const Command Commands[] = {
      "The summary of a sample, or the comparison of two (as compare reads them), as\n"
      "GitHub-flavoured Markdown: the machine's facts, then one table row per BufferSize,\n"
      "with the verdicts in bold; ready to paste into an issue, a pull request or a wiki.\n"},
-    {"html",
+    {"html", View::Html, TakesOutput | TakesSides | TakesCompare | TakesProfile,
      "usage: lockbench-report html -o OUT.html [SAMPLE]\n"
      "       lockbench-report html -o OUT.html --compare A B\n"
      "       lockbench-report html -o OUT.html -a FILE... -b FILE...\n"
@@ -143,24 +140,25 @@ const Command Commands[] = {
      "(coloured, and written out) and the chart inline as SVG (drawn with gnuplot; without\n"
      "it the page says so); no script, no network, no other file. OUT.html is replaced\n"
      "only by a whole page.\n"},
-    {"json", "usage: lockbench-report json [SAMPLE]\n"
-             "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
-             "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time; cpu_time\n"
-             "is the processor time record took where it took it for every measurement, and\n"
-             "otherwise repeats real_time throughout (the context's lockbench_cpu_time says\n"
-             "which). Several runs are repetitions,\n"
-             "followed by mean, median, stddev and cv aggregates. The context holds the machine's\n"
-             "facts from a recording. Compare two such files with Google Benchmark's tools:\n"
-             "  compare.py benchmarks A.json B.json   (Debian: libbenchmark-tools)\n"
-             "For an incomplete run, standard error says where it stopped.\n"},
+    {"json", View::Json, 0,
+     "usage: lockbench-report json [SAMPLE]\n"
+     "Writes the sample as Google Benchmark's JSON: one benchmark per cell, named\n"
+     "lockbench/BufferSize:<b>/threads:<n>, with its milliseconds as real_time; cpu_time\n"
+     "is the processor time record took where it took it for every measurement, and\n"
+     "otherwise repeats real_time throughout (the context's lockbench_cpu_time says\n"
+     "which). Several runs are repetitions,\n"
+     "followed by mean, median, stddev and cv aggregates. The context holds the machine's\n"
+     "facts from a recording. Compare two such files with Google Benchmark's tools:\n"
+     "  compare.py benchmarks A.json B.json   (Debian: libbenchmark-tools)\n"
+     "For an incomplete run, standard error says where it stopped.\n"},
 };
 
 } // namespace
 
-const char* HelpOf(const std::string& Name) {
+const Command* FindCommand(const std::string& Name) {
   for (const Command& Known : Commands)
     if (Name == Known.Name)
-      return Known.Help;
+      return &Known;
   return nullptr;
 }
 
@@ -171,17 +169,16 @@ int UsageError(const std::string& Message) {
 
 int CommandUsageError(const std::string& Name, const std::string& Message) {
   std::string Lines;
-  for (const Command& Known : Commands)
-    if (Name == Known.Name) {
-      const std::string Help = Known.Help;
-      for (std::size_t Start = 0, End; Start < Help.size(); Start = End + 1) {
-        End = Help.find('\n', Start);
-        const std::string Line = Help.substr(Start, End - Start);
-        if (Line.rfind("usage:", 0) != 0 && Line.rfind("       lockbench-report", 0) != 0)
-          break;
-        Lines += Line + "\n";
-      }
+  if (const Command* Of = FindCommand(Name)) {
+    const std::string Help = Of->Help;
+    for (std::size_t Start = 0, End; Start < Help.size(); Start = End + 1) {
+      End = Help.find('\n', Start);
+      const std::string Line = Help.substr(Start, End - Start);
+      if (Line.rfind("usage:", 0) != 0 && Line.rfind("       lockbench-report", 0) != 0)
+        break;
+      Lines += Line + "\n";
     }
+  }
   std::fprintf(stderr, "lockbench-report: %s\n%s'lockbench-report %s --help' says more.\n",
                Message.c_str(), Lines.c_str(), Name.c_str());
   return Failure;

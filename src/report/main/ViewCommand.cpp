@@ -34,22 +34,24 @@ int SummariseEach(const std::string& Directory, std::string (*Summarise)(const S
 } // namespace
 
 // csv, summary, json and chart: one sample, one view.
-int RunView(const std::string& Name, Options Given) {
+int RunView(const Command& Of, Options Given) {
+  const std::string Name = Of.Name;
+  const View Makes = Of.Makes;
   auto& Files = Given.Files;
   if (Files.empty())
     Files = {"-"};
   if (std::count(Files.begin(), Files.end(), "-") > 1)
     return CommandUsageError(Name, Name + ": standard input can be only one of the reports");
-  if (Name == "chart" && Given.Output.empty())
+  if (Makes == View::Chart && Given.Output.empty())
     return CommandUsageError(Name, "chart: -o OUT.svg or -o OUT.png is required");
-  if (Name == "chart" && ChartTerminal(Given.Output).empty())
+  if (Makes == View::Chart && ChartTerminal(Given.Output).empty())
     return CommandUsageError(Name, "chart: the output file must end in .svg or .png");
   // A run piped in as it is made: its rows as they complete.
-  if (Name == "summary" && Files.size() == 1 && Files[0] == "-" && StandardInputIsStream())
+  if (Makes == View::Summary && Files.size() == 1 && Files[0] == "-" && StandardInputIsStream())
     return SummariseAsItArrives(WriteOutput);
-  if ((Name == "summary" || Name == "markdown") && Files.size() == 1 &&
+  if ((Makes == View::Summary || Makes == View::Markdown) && Files.size() == 1 &&
       IsRecordingOfPrograms(Files[0]))
-    return SummariseEach(Files[0], Name == "summary" ? FormatSummary : MarkdownSummary);
+    return SummariseEach(Files[0], Makes == View::Summary ? FormatSummary : MarkdownSummary);
   Sample Runs;
   if (!ReadSample(Files, &Runs))
     return Failure;
@@ -57,22 +59,22 @@ int RunView(const std::string& Name, Options Given) {
     std::fprintf(stderr, "lockbench-report: %s: %s\n", Name.c_str(), Why.c_str());
     return Failure;
   }
-  if (Name == "summary")
+  if (Makes == View::Summary)
     return WriteOutput(FormatSummary(Runs));
-  if (Name == "markdown")
+  if (Makes == View::Markdown)
     return WriteOutput(MarkdownSummary(Runs));
-  if (Name == "html")
+  if (Makes == View::Html)
     return WriteHtml(&Runs, nullptr, Given.Output, "");
-  if (Name == "chart" && OutputIsAnInput(Given.Output, {&Runs}))
+  if (Makes == View::Chart && OutputIsAnInput(Given.Output, {&Runs}))
     return Failure;
   NoteIncomplete(Runs);
   // The CSV's pass counts, where guessed, are said to be.
-  if (const std::string Guess = ScheduleGuessed(Runs); !Guess.empty() && Name == "csv")
+  if (const std::string Guess = ScheduleGuessed(Runs); !Guess.empty() && Makes == View::Csv)
     std::fprintf(stderr, "lockbench-report: %s: pass counts are %s\n", Runs.Name.c_str(),
                  Guess.c_str());
-  if (Name == "csv")
+  if (Makes == View::Csv)
     return WriteOutput(FormatCsv(Runs));
-  if (Name == "json")
+  if (Makes == View::Json)
     return WriteOutput(FormatBenchmarkJson(Runs, LOCKBENCH_VERSION));
   return Draw(ChartScript(Runs, ChartTerminal(Given.Output)), Given.Output);
 }
