@@ -4,7 +4,9 @@
 // found, how often anything untouched gets a verdict (all of them false, on
 // any figure: processor time and finish times are never scaled), and
 // how often the intervals hold the true ratio. Prints a Markdown table.
-// Usage: lockbench-comparison-study POOL_DIRECTORY [SCENARIO...]
+// With --question Q, every comparison judges Q first, as a recording that
+// named it before its runs would.
+// Usage: lockbench-comparison-study POOL_DIRECTORY [--question Q] [SCENARIO...]
 #include "report/read/Sample.h"
 #include "report/stats/Comparison.h"
 
@@ -160,7 +162,8 @@ std::string Percent(double Share, double Of) {
 
 int main(int Count, char** Arguments) {
   if (Count < 2) {
-    std::fprintf(stderr, "usage: lockbench-comparison-study POOL_DIRECTORY [SCENARIO...]\n");
+    std::fprintf(stderr,
+                 "usage: lockbench-comparison-study POOL_DIRECTORY [--question Q] [SCENARIO...]\n");
     return 2;
   }
   Sample Pool;
@@ -168,6 +171,18 @@ int main(int Count, char** Arguments) {
     std::fprintf(stderr, "lockbench-comparison-study: %s: not a pool of 8 to 16 runs\n",
                  Arguments[1]);
     return 1;
+  }
+  int First = 2; // the first scenario's argument
+  Judging How;
+  if (Count > 3 && std::strcmp(Arguments[2], "--question") == 0) {
+    NamedQuestion Named;
+    if (!ParseQuestion(Arguments[3], &Named)) {
+      std::fprintf(stderr, "lockbench-comparison-study: --question workers=N or row=BUFFERSIZE\n");
+      return 2;
+    }
+    How.Question = Named;
+    First = 4;
+    std::printf("Named question: %s, judged first.\n", QuestionText(Named).c_str());
   }
   const std::size_t Runs = Pool.Runs.size(), Side = Runs / 2;
   std::printf("Pool %s: %zu runs, every split into %zu + %zu.\n\n", Arguments[1], Runs, Side,
@@ -177,8 +192,8 @@ int main(int Count, char** Arguments) {
               "intervals hold, each | all at once | cell intervals hold, each | all at once | "
               "overall bias |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Scenario& Case : Scenarios) {
-    bool Wanted = Count == 2;
-    for (int Index = 2; Index < Count; ++Index)
+    bool Wanted = Count == First;
+    for (int Index = First; Index < Count; ++Index)
       Wanted = Wanted || std::strcmp(Arguments[Index], Case.Name) == 0;
     if (!Wanted)
       continue;
@@ -191,7 +206,7 @@ int main(int Count, char** Arguments) {
         ((Mask >> Run) & 1u ? A : B).Runs.push_back(Pool.Runs[Run]);
         ((Mask >> Run) & 1u ? A : B).RunNames.push_back(Pool.RunNames[Run]);
       }
-      Judge(CompareSamples(A, Scaled(B, Case)), Case, &Seen);
+      Judge(CompareSamples(A, Scaled(B, Case), How), Case, &Seen);
     }
     std::printf(
         "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %+.2f %% |\n", Case.Name,

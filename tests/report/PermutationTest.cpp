@@ -436,6 +436,57 @@ TEST(Verdicts, OtherFiguresShareElapsedTimesPassedLevel) {
   EXPECT_NEAR(Alone.DetailLevel, PooledLevel + 0.75 * OverallLevel, 1e-12);
 }
 
+// The uncontended column 10 % slower, four runs a side: among
+// the worker counts and rows at 0.8 % it cannot be judged (the smallest p is
+// 2 of 70 labellings); named before the runs, it takes the overall ratio's
+// 4 % and is found, and the overall ratio is judged at the worker counts' and
+// rows' level instead.
+TEST(Verdicts, AQuestionNamedInAdvanceTakesTheFirstLevel) {
+  // Two workers as much faster, so that the overall ratio stays at 1 and
+  // passes nothing on.
+  const auto OneWorkerSlower = [](int Row, int NumThread, int Run) {
+    return (NumThread == 1 ? 1.1 : NumThread == 2 ? 1 / 1.1 : 1.0) * Steady(Row, NumThread, Run);
+  };
+  const Comparison Unnamed = CompareSamples(Made(4, Times(1)), Made(4, OneWorkerSlower, 4));
+  EXPECT_FALSE(Spoke(Unnamed.Workers[0]));
+  Judging How;
+  How.Question = NamedQuestion{false, 0};
+  const Comparison Named = CompareSamples(Made(4, Times(1)), Made(4, OneWorkerSlower, 4), How);
+  EXPECT_EQ(Named.Workers[0].Said, Verdict::Slower);
+  EXPECT_EQ(&FirstJudgement(Named), &Named.Workers[0]);
+  // The overall ratio now answers at the worker counts' and rows' level:
+  // undecided at 0.8 % plus what the named question's verdict passes on.
+  EXPECT_NEAR(Named.DetailLevel, PooledLevel + PassedToPooled * OverallLevel, 1e-12);
+  // A row named alike.
+  const auto RowSlower = [](int Row, int NumThread, int Run) {
+    return (Row == 2 ? 1.1 : 1.0) * Steady(Row, NumThread, Run);
+  };
+  How.Question = NamedQuestion{true, 2};
+  EXPECT_EQ(CompareSamples(Made(4, Times(1)), Made(4, RowSlower, 4), How).Rows[2].Said,
+            Verdict::Slower);
+}
+
+TEST(Verdicts, QuestionsAreReadAsWrittenAndNothingElse) {
+  const struct {
+    const char* Text;
+    bool Read;
+    const char* Words;
+  } Cases[] = {{"workers=1", true, "1 worker"},  {"workers=8", true, "8 workers"},
+               {"row=256", true, "the 256 row"}, {"row=65536", true, "the 65536 row"},
+               {"workers=0", false, ""},         {"workers=9", false, ""},
+               {"row=300", false, ""},           {"workers=", false, ""},
+               {"workers=+1", false, ""},        {"rows=256", false, ""},
+               {"workers=1 ", false, ""},        {"row=99999999999", false, ""}};
+  for (const auto& Case : Cases) {
+    NamedQuestion Named;
+    EXPECT_EQ(ParseQuestion(Case.Text, &Named), Case.Read) << Case.Text;
+    if (Case.Read) {
+      EXPECT_EQ(QuestionText(Named), Case.Text);
+      EXPECT_EQ(QuestionWords(Named), Case.Words);
+    }
+  }
+}
+
 TEST(Verdicts, TooFewRunsCannotJudge) {
   const Comparison Three = CompareSamples(Made(3, Times(1)), Made(3, Times(2), 3));
   EXPECT_FALSE(Three.Possible);

@@ -175,6 +175,46 @@ TEST_F(Samples, TheComparisonOpensAndClosesWithItsAnswer) {
 }
 
 // A side that names nothing there is not a usage error about sides.
+// A question named before recording is kept with the recording's rule, and
+// every reading judges by it; another named after the runs is refused.
+TEST_F(Samples, AQuestionNamedBeforeRecordingIsHeldTo) {
+  std::string Machine;
+  const std::string Recorded = ProgramsRecording({1.0, 1.0}, &Machine);
+  WriteFile("rec/machine.txt",
+            Machine + "until_decided_max_runs: 5\nuntil_decided_question: workers=1\n");
+  const ProgramResult Compared = Tool({"compare", Recorded});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  std::string Text = Compared.Stdout;
+  std::replace(Text.begin(), Text.end(), '\n', ' ');
+  EXPECT_NE(Text.find("Named in advance: 1 worker, judged first"), std::string::npos)
+      << Compared.Stdout;
+  EXPECT_EQ(Tool({"compare", "--question", "workers=1", Recorded}).ExitStatus, 0);
+  const ProgramResult Other = Tool({"compare", "--question", "workers=2", Recorded});
+  EXPECT_EQ(Other.ExitStatus, 2);
+  EXPECT_NE(Other.Stderr.find("the recording was decided by the question workers=1, named before "
+                              "its runs"),
+            std::string::npos)
+      << Other.Stderr;
+  // Named on the command line for sides without a rule: judged by it.
+  const ProgramResult Given = Tool(
+      {"compare", "--question", "row=1024", Recording("a", 1.0, 5), Recording("b", 1.0, 5, 5)});
+  ASSERT_EQ(Given.ExitStatus, 0) << Given.Stderr;
+  EXPECT_NE(Given.Stdout.find("Named in advance: the 1024 row"), std::string::npos);
+  // Refused where it cannot be sound or read.
+  for (const std::vector<std::string>& Wrong :
+       {std::vector<std::string>{"compare", "--question", "workers=9", Recorded},
+        std::vector<std::string>{"compare", "--question", "workers=1", "--fail-above", "5",
+                                 Recorded},
+        std::vector<std::string>{"record", "--question", "workers=1", "-n", "2", "-o",
+                                 Directory + "/new"},
+        std::vector<std::string>{"record", "--until-decided", "--question", "row=100", "-o",
+                                 Directory + "/new", "--lockbench", "a", "--lockbench", "b"}}) {
+    const ProgramResult Refused = Tool(Wrong);
+    EXPECT_EQ(Refused.ExitStatus, 2) << Wrong[1] << " " << Wrong[2] << " " << Wrong[3];
+    EXPECT_NE(Refused.Stderr.find("question"), std::string::npos) << Refused.Stderr;
+  }
+}
+
 TEST_F(Samples, AMissingSideIsNamedAsMissing) {
   for (const char* Command : {"compare", "markdown", "html"}) {
     std::vector<std::string> Arguments = {Command};

@@ -113,6 +113,30 @@ TEST(Looks, SameProgramRunsToTheRoundsHeld) {
   EXPECT_EQ(Result.Overall.Said, Verdict::NoClearDifference);
 }
 
+// A recording that names one worker count goes on until that one is decided:
+// here the uncontended column is slower and two workers as much faster, so
+// the overall ratio stays undecided and alone would record to the cap.
+TEST(Looks, ANamedQuestionDecidesTheRecording) {
+  const auto Shifted = [](Sample Runs) {
+    for (Report& Run : Runs.Runs)
+      for (ReportRow& Row : Run.Rows) {
+        Row.Elapsed[0] = static_cast<std::uint32_t>(std::lround(Row.Elapsed[0] * 1.1));
+        Row.Elapsed[1] = static_cast<std::uint32_t>(std::lround(Row.Elapsed[1] / 1.1));
+      }
+    return Runs;
+  };
+  StoppingRule Rule{8, std::nullopt, std::nullopt};
+  const Comparison Overall = CompareInRounds(Rounds(8, 1), Shifted(Rounds(8, 1, 1)), Rule, nullptr);
+  ASSERT_TRUE(Overall.Stopping);
+  EXPECT_FALSE(Overall.Stopping->Decided);
+  Rule.Question = NamedQuestion{false, 0};
+  const Comparison Named = CompareInRounds(Rounds(8, 1), Shifted(Rounds(8, 1, 1)), Rule, nullptr);
+  ASSERT_TRUE(Named.Stopping);
+  EXPECT_TRUE(Named.Stopping->Decided);
+  EXPECT_EQ(Named.Stopping->Round, Named.Stopping->FirstLook);
+  EXPECT_EQ(Named.Workers[0].Said, Verdict::Slower);
+}
+
 // With a gate's limit, a look decides either way: slower by more than the
 // limit, or surely not; a change inside the limit's interval waits.
 TEST(Looks, GateDecidesEitherWay) {

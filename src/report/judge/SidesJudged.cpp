@@ -26,7 +26,7 @@ bool OneValueEach(const Sample& Side, std::string* Why) {
   for (const char* Key :
        {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
         "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances",
-        "until_decided_profile_sha256"}) {
+        "until_decided_profile_sha256", "until_decided_question"}) {
     std::size_t Count = 0;
     for (const auto& [Name, Value] : Side.Machine)
       if (Name == Key) {
@@ -101,6 +101,14 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
     return false;
   }
   Rule->MaxRounds = Count;
+  if (const std::string Named = Fact(Side, "until_decided_question"); !Named.empty()) {
+    NamedQuestion Question;
+    if (!ParseQuestion(Named, &Question)) {
+      *Why = "until_decided_question in machine.txt is not a worker count or row: '" + Named + "'";
+      return false;
+    }
+    Rule->Question = Question;
+  }
   if (!Limit.empty()) {
     const double Percent = std::strtod(Limit.c_str(), &End);
     if (*End != '\0' || Limit.find_first_not_of("0123456789.") != std::string::npos ||
@@ -117,7 +125,9 @@ Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule
                       const NoiseProfile* Profile) {
   if (RecordedTogether(A, B) && Rule.MaxRounds > 0)
     return CompareInRounds(A, B, Rule, Profile);
-  return CompareSamples(A, B, {OverallLevel, Profile});
+  return CompareSamples(
+      A, B,
+      {OverallLevel, Profile, Quantity::Elapsed, true, PooledLevel, CellLevel, Rule.Question});
 }
 
 bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Sides,
@@ -150,13 +160,25 @@ bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Side
 }
 
 bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileGiven,
-                   Comparison* Result) {
+                   Comparison* Result, const std::optional<NamedQuestion>& QuestionGiven) {
   StoppingRule Rule;
   std::string Why;
   if (RecordedTogether(A, B) && !RuleOf(A, &Rule, &Why)) {
     Complain(A.Recording + ": " + Why);
     return false;
   }
+  // A recording named its question before its runs: another named now would
+  // be chosen having seen them.
+  if (QuestionGiven && Rule.MaxRounds > 0 &&
+      (!Rule.Question || QuestionText(*Rule.Question) != QuestionText(*QuestionGiven))) {
+    Complain("--question " + QuestionText(*QuestionGiven) + ": the recording was decided " +
+             (Rule.Question ? "by the question " + QuestionText(*Rule.Question) + ", named"
+                            : std::string("by the overall ratio")) +
+             " before its runs; another, named after, would change what its looks decided");
+    return false;
+  }
+  if (!Rule.Question)
+    Rule.Question = QuestionGiven;
   // A recording decided with a profile is judged with it again, or its
   // looks would not be the ones that stopped it: with the weights it keeps,
   // wherever the profile's runs went since; a profile named must be the same.

@@ -11,8 +11,11 @@
 
 // False, with why on standard error, when the profile cannot be read or is
 // of another machine, or the recording's rule cannot be read.
+// QuestionGiven: compare --question, refused where a recording that stops
+// when decided named another (or none) before its runs.
 bool JudgeRecorded(const Sample& A, const Sample& B, const std::string& ProfileGiven,
-                   Comparison* Result);
+                   Comparison* Result,
+                   const std::optional<NamedQuestion>& QuestionGiven = std::nullopt);
 
 // Reads the profile at Path and checks it against Sides, warnings on
 // standard error; false, with why there, when it cannot be used.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "report/read/Sample.h"
+#include "report/stats/Comparison.h"
 
 #include <optional>
 #include <string>
@@ -21,12 +22,13 @@ enum class View { Record, Csv, Summary, Compare, Chart, Markdown, Html, Json };
 
 // The options a reading command takes beyond its samples, as bits.
 enum Takes : unsigned {
-  TakesOutput = 1,   // -o FILE
-  TakesSides = 2,    // -a FILE, -b FILE
-  TakesCompare = 4,  // --compare
-  TakesExplain = 8,  // --explain
-  TakesGate = 16,    // --fail-above PCT
-  TakesProfile = 32, // --profile DIR
+  TakesOutput = 1,    // -o FILE
+  TakesSides = 2,     // -a FILE, -b FILE
+  TakesCompare = 4,   // --compare
+  TakesExplain = 8,   // --explain
+  TakesGate = 16,     // --fail-above PCT
+  TakesProfile = 32,  // --profile DIR
+  TakesQuestion = 64, // --question Q
 };
 
 // One command: its name, what it makes, the options it takes, its --help.
@@ -66,9 +68,10 @@ struct Options {
   std::vector<std::string> Files, SideA, SideB;
   std::string Output;
   std::optional<double> FailAbove;
-  std::string Profile;   // --profile DIR
-  bool Compared = false; // markdown --compare
-  bool Explain = false;  // compare --explain
+  std::string Profile;                   // --profile DIR
+  bool Compared = false;                 // markdown --compare
+  bool Explain = false;                  // compare --explain
+  std::optional<NamedQuestion> Question; // compare --question
 };
 
 constexpr int Parsed = -1;

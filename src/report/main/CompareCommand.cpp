@@ -56,7 +56,8 @@ bool ReadSides(const std::vector<std::string>& SideA, const std::vector<std::str
 
 int Compare(const std::vector<std::string>& SideA, const std::vector<std::string>& SideB,
             const std::optional<double>& FailAbove, const std::string& Output,
-            const std::string& Profile, bool Explain) {
+            const std::string& Profile, bool Explain,
+            const std::optional<NamedQuestion>& Question) {
   Sample A, B;
   Comparison Result;
   bool WithoutRuns = false;
@@ -82,7 +83,7 @@ int Compare(const std::vector<std::string>& SideA, const std::vector<std::string
   }
   if (!Output.empty() && OutputIsAnInput(Output, {&A, &B}))
     return Failure;
-  if (!JudgeRecorded(A, B, Profile, &Result))
+  if (!JudgeRecorded(A, B, Profile, &Result, Question))
     return Failure;
   // The table is written even when the chart then fails: that failure is
   // still the exit status.
@@ -164,5 +165,9 @@ int RunCompare(const Command& Of, Options Given) {
   }
   if (!Given.Output.empty() && ChartTerminal(Given.Output).empty())
     return CommandUsageError(Name, "compare: the chart's file must end in .svg or .png");
-  return Compare(SideA, SideB, Given.FailAbove, Given.Output, Given.Profile, Given.Explain);
+  if (Given.FailAbove && Given.Question)
+    return CommandUsageError(Name, "compare: --fail-above gates on the overall ratio: it does not "
+                                   "go with --question");
+  return Compare(SideA, SideB, Given.FailAbove, Given.Output, Given.Profile, Given.Explain,
+                 Given.Question);
 }

@@ -50,6 +50,13 @@ int ParseOptions(const Command& Of, const std::vector<std::string>& Arguments, O
         return CommandUsageError(Name, "compare: --fail-above given twice: one limit");
       Given->FailAbove = Percent;
       ++Index;
+    } else if (!Ended && Takes(TakesQuestion) && Argument == "--question") {
+      NamedQuestion Named;
+      if (!HasValue || Given->Question || !ParseQuestion(Arguments[Index + 1], &Named))
+        return CommandUsageError(Name, Name + ": --question takes one question: workers=N (1 to "
+                                              "8) or row=BUFFERSIZE (256 to 65536)");
+      Given->Question = Named;
+      ++Index;
     } else if (!Ended && Takes(TakesProfile) && Argument == "--profile") {
       if (!HasValue)
         return CommandUsageError(Name, Name + ": --profile needs a recording's directory");

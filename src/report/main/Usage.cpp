@@ -61,9 +61,10 @@ const Command Commands[] = {
      "of the spreads, and the machine's facts when the sample is a recording. A run\n"
      "piped in as it is made (lockbench | lockbench-report summary) is shown row by\n"
      "row, each row as soon as its last measurement arrives.\n"},
-    {"compare", View::Compare, TakesOutput | TakesSides | TakesExplain | TakesGate | TakesProfile,
-     "usage: lockbench-report compare [--fail-above PCT] [--profile DIR] [--explain]\n"
-     "                                [-o OUT.svg] A B\n"
+    {"compare", View::Compare,
+     TakesOutput | TakesSides | TakesExplain | TakesGate | TakesProfile | TakesQuestion,
+     "usage: lockbench-report compare [--fail-above PCT | --question Q] [--profile DIR]\n"
+     "                                [--explain] [-o OUT.svg] A B\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] -a FILE... -b FILE...\n"
      "       lockbench-report compare [--fail-above PCT] [-o OUT.svg] DIR\n"
      "A and B are each a report file or a recording directory; for a group of files,\n"
@@ -96,6 +97,11 @@ const Command Commands[] = {
      "both sides, and two whole runs holding the same report figure for figure (a\n"
      "copy, standard input fed a file also named, a profile sharing a run with a side)\n"
      "are refused (exit status 2).\n"
+     "--question Q: the one question named before the runs were made, workers=N or\n"
+     "row=BUFFERSIZE, takes the overall ratio's 4 %; the overall ratio is judged with\n"
+     "the other worker counts and rows. Sound only when named before any run was seen:\n"
+     "record --until-decided --question keeps it in the recording, which is then\n"
+     "judged by it (another given here is refused).\n"
      "--fail-above PCT: a regression gate on the overall verdict. Exit status 1 when B\n"
      "is shown slower than A by more than PCT % (PCT from 0 to 1000); 0 when the runs\n"
      "could have shown it and did not; 3 when they cannot judge (too few runs, as\n"

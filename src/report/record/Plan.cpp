@@ -13,7 +13,8 @@ const char* const RecordHelp =
     "usage: lockbench-report record [--wait-quiet SECONDS] [--finish-times] -n N -o DIR\n"
     "              [--lockbench PATH]...\n"
     "       lockbench-report record --until-decided [--max-runs N] [--max-time MINUTES]\n"
-    "              [--fail-above PCT] [--profile DIR] [--finish-times] -o DIR\n"
+    "              [--fail-above PCT | --question Q] [--profile DIR] [--finish-times]\n"
+    "              -o DIR\n"
     "              --lockbench PATH --lockbench PATH...\n"
     "Runs lockbench N times and keeps in DIR (created, or an empty directory):\n"
     "  run-1.txt ... run-N.txt  each report as lockbench wrote it, line by line as it ran\n"
@@ -68,7 +69,13 @@ const char* const RecordHelp =
     "--max-time MINUTES, and says which.\n"
     "machine.txt keeps the rule, so compare, markdown, html and the gate judge the\n"
     "recording at the look that stopped it. --profile DIR weighs the cells by a noise\n"
-    "profile (see compare --help), refused when made on another machine.\n";
+    "profile (see compare --help), refused when made on another machine.\n"
+    "--question Q names, before recording, the one question that matters most: one\n"
+    "worker count (workers=N, such as workers=1 for the uncontended column) or one row\n"
+    "(row=BUFFERSIZE). It takes the overall ratio's 4 % and decides the recording; the\n"
+    "overall ratio is judged with the other worker counts and rows. It is sound only\n"
+    "because it is named before any run is seen, and machine.txt keeps it, so every\n"
+    "view judges the recording by it; naming one after seeing the runs is not.\n";
 
 namespace {
 
@@ -122,14 +129,20 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
           std::stol(Text) > 3600)
         return UsageError("--wait-quiet takes a number of seconds from 0 to 3600");
       Made->WaitQuiet = std::stol(Text);
+    } else if (Argument == "--question" && HasValue) {
+      NamedQuestion Named;
+      if (Made->Question || !ParseQuestion(Arguments[++Index], &Named))
+        return UsageError("--question takes one question: workers=N (1 to 8) or "
+                          "row=BUFFERSIZE (256 to 65536)");
+      Made->Question = Named;
     } else if (Argument == "--profile" && HasValue && Made->Profile.empty()) {
       Made->Profile = Arguments[++Index];
     } else if (Argument == "--lockbench" && HasValue) {
       Made->Programs.push_back(Arguments[++Index]);
-    } else if (!HasValue &&
-               (Argument == "-n" || Argument == "-o" || Argument == "--max-runs" ||
-                Argument == "--max-time" || Argument == "--fail-above" || Argument == "--profile" ||
-                Argument == "--lockbench" || Argument == "--wait-quiet")) {
+    } else if (!HasValue && (Argument == "-n" || Argument == "-o" || Argument == "--max-runs" ||
+                             Argument == "--max-time" || Argument == "--fail-above" ||
+                             Argument == "--profile" || Argument == "--lockbench" ||
+                             Argument == "--wait-quiet" || Argument == "--question")) {
       return UsageError(Argument + " needs a value, and an empty one is none");
     } else {
       return UsageError("unexpected argument '" + Argument + "'");
@@ -145,9 +158,13 @@ int CompletePlan(Plan* Made, long MaxRuns) {
     if (Made->Count > 0)
       return UsageError("--until-decided stops by itself: give --max-runs N, not -n N");
     Made->Count = MaxRuns > 0 ? MaxRuns : 10;
-  } else if (MaxRuns > 0 || Made->MaxMinutes > 0 || Made->FailAbove || !Made->Profile.empty()) {
-    return UsageError("--max-runs, --max-time, --fail-above and --profile go with --until-decided");
+  } else if (MaxRuns > 0 || Made->MaxMinutes > 0 || Made->FailAbove || !Made->Profile.empty() ||
+             Made->Question) {
+    return UsageError(
+        "--max-runs, --max-time, --fail-above, --question and --profile go with --until-decided");
   }
+  if (Made->FailAbove && Made->Question)
+    return UsageError("--fail-above gates on the overall ratio: it does not go with --question");
   if (Made->Count < 1)
     return UsageError("-n N is required, N from 1 to 9999");
   if (Made->Directory.empty())

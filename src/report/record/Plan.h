@@ -2,6 +2,8 @@
 // things every part of a recording says and counts in.
 #pragma once
 
+#include "report/stats/Comparison.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@ struct Plan {
   double MaxMinutes = 0; // 0: no limit
   long WaitQuiet = 120;  // seconds to wait for a busy machine before the first run
   std::optional<double> FailAbove;
+  std::optional<NamedQuestion> Question; // --question, named before recording
   std::string Profile;
   std::string Directory;
   std::vector<std::string> Programs;

@@ -285,6 +285,7 @@ bool CanRunAll(const Plan& Made) {
 bool PrepareProfile(const Plan& Made, Deciding* Judging) {
   Judging->Rule.MaxRounds = static_cast<std::size_t>(Made.Count);
   Judging->Rule.FailAbove = Made.FailAbove;
+  Judging->Rule.Question = Made.Question;
   if (Made.Profile.empty())
     return true;
   std::vector<std::pair<std::string, std::string>> Machine = PlatformMachineFacts();

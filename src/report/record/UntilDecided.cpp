@@ -12,11 +12,14 @@ namespace {
 
 // What a look said and, when undecided, what it waits for.
 std::string LookLine(const Comparison& Look, const Deciding& Plan, std::size_t Round) {
-  const std::optional<Ratio> Shown = RatioOf(Look.Overall);
+  // The question that decides: the one named before recording, or the overall ratio.
+  const Judgement& First = FirstJudgement(Look);
+  const std::optional<Ratio> Shown = RatioOf(First);
   if (!Shown)
     return "no cell is held by every run compared";
-  std::string Line = RatioText(*Shown);
-  if (!Look.Possible || !Look.Overall.Bounds) {
+  std::string Line =
+      (Look.Question ? QuestionWords(*Look.Question) + " " : std::string()) + RatioText(*Shown);
+  if (!Look.Possible || !First.Bounds) {
     const std::vector<double> Levels = LookLevels(Plan.Rule.MaxRounds);
     std::size_t First = 1;
     while (First < Levels.size() && Levels[First] == 0)
@@ -26,7 +29,7 @@ std::string LookLine(const Comparison& Look, const Deciding& Plan, std::size_t R
   Line += " " + BoundsText(*Shown) + FormatNumber(" at %.3g %%", 100 * (1 - Look.OverallLevel));
   if (Look.Stopping && Look.Stopping->Decided) {
     if (!Plan.Rule.FailAbove)
-      return Line + ", " + VerdictText(Look.Overall.Said) + ": decided";
+      return Line + ", " + VerdictText(First.Said) + ": decided";
     std::string Why;
     return Line +
            (Gate(Look, *Plan.Rule.FailAbove, &Why) == GateResult::Regression

@@ -211,13 +211,14 @@ std::vector<RunLogs> LogsOf(const Sample& Runs, Quantity Of) {
 // row that holds a cell, together; each cell, together. Where each answer
 // goes in the result.
 struct Families {
-  Question Overall;
+  Question Overall; // the first question: the overall ratio, or the one named
   std::vector<Question> Pooled, Cells;
+  Judgement* OverallAsked = nullptr;
   std::vector<Judgement*> PooledAsked, CellsAsked;
 };
 
 Families AskFamilies(const std::vector<const RunLogs*>& Runs, const CellWeights& Weighed,
-                     Comparison* Result) {
+                     const std::optional<NamedQuestion>& Named, Comparison* Result) {
   Families Asked;
   std::vector<std::size_t> RowPlaces[ScheduleRows], WorkerPlaces[MaxThreads],
       Every(Weighed.Cells.size());
@@ -228,17 +229,28 @@ Families AskFamilies(const std::vector<const RunLogs*>& Runs, const CellWeights&
     RowPlaces[Weighed.Cells[Place] / MaxThreads].push_back(Place);
     WorkerPlaces[Weighed.Cells[Place] % MaxThreads].push_back(Place);
   }
-  for (std::size_t Workers = 0; Workers < MaxThreads; ++Workers)
-    if (!WorkerPlaces[Workers].empty()) {
-      Asked.Pooled.push_back(Ask(Runs, Weighed, WorkerPlaces[Workers]));
-      Asked.PooledAsked.push_back(&Result->Workers[Workers]);
-    }
-  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
-    if (!RowPlaces[Row].empty()) {
-      Asked.Pooled.push_back(Ask(Runs, Weighed, RowPlaces[Row]));
-      Asked.PooledAsked.push_back(&Result->Rows[Row]);
-    }
   Asked.Overall = Ask(Runs, Weighed, Every);
+  Asked.OverallAsked = &Result->Overall;
+  // A question named in advance takes the overall ratio's place, which
+  // joins the worker counts and rows.
+  const auto Place = [&](bool Row, std::size_t Index, const std::vector<std::size_t>& Cells,
+                         Judgement* Into) {
+    if (Cells.empty())
+      return;
+    if (Named && Named->Row == Row && Named->Index == Index) {
+      Asked.Pooled.push_back(Asked.Overall);
+      Asked.PooledAsked.push_back(Asked.OverallAsked);
+      Asked.Overall = Ask(Runs, Weighed, Cells);
+      Asked.OverallAsked = Into;
+      return;
+    }
+    Asked.Pooled.push_back(Ask(Runs, Weighed, Cells));
+    Asked.PooledAsked.push_back(Into);
+  };
+  for (std::size_t Workers = 0; Workers < MaxThreads; ++Workers)
+    Place(false, Workers, WorkerPlaces[Workers], &Result->Workers[Workers]);
+  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+    Place(true, Row, RowPlaces[Row], &Result->Rows[Row]);
   return Asked;
 }
 
@@ -249,7 +261,7 @@ Families AskFamilies(const std::vector<const RunLogs*>& Runs, const CellWeights&
 void JudgeFamilies(const Families& Asked, const Judging& How, bool WithOthers, Comparison* Result) {
   const FamilyResult Overall =
       TestFamily({Asked.Overall}, Result->RunsA, Result->RunsB, How.OverallLevel);
-  Result->Overall = Judged(Overall.Answers[0], Overall.Reachable);
+  *Asked.OverallAsked = Judged(Overall.Answers[0], Overall.Reachable);
   // Once the overall ratio has a verdict, its level passes on, most of it to
   // the worker counts and rows; once every one of them has one, theirs passes
   // on to the cells (a graphical procedure: the chance of any false verdict
@@ -301,6 +313,8 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Result.Of = How.Of;
   Result.OverallLevel = How.OverallLevel;
   const bool Elapsed = How.Of == Quantity::Elapsed;
+  if (Elapsed)
+    Result.Question = How.Question;
   if (How.Profile != nullptr && Elapsed)
     Result.Profile = How.Profile->Name.empty() ? "a noise profile" : How.Profile->Name;
   const std::vector<RunLogs> LogsA = LogsOf(A, How.Of), LogsB = LogsOf(B, How.Of);
@@ -326,9 +340,10 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   if (Elapsed && HasFinish(A) && HasFinish(B))
     Others.insert(Others.end(), {Quantity::FullContention, Quantity::Contending});
   if (Result.RunsA > 0 && Result.RunsB > 0 && !Weighed.Cells.empty())
-    JudgeFamilies(AskFamilies(Runs, Weighed, &Result), How, !Others.empty(), &Result);
-  // Each one's part of what elapsed time's overall verdict passes on.
-  const double Share = HasVerdict(Result.Overall.Said) && !Others.empty()
+    JudgeFamilies(AskFamilies(Runs, Weighed, Elapsed ? How.Question : std::nullopt, &Result), How,
+                  !Others.empty(), &Result);
+  // Each one's part of what elapsed time's first verdict passes on.
+  const double Share = HasVerdict(FirstJudgement(Result).Said) && !Others.empty()
                            ? PassedToOthers * How.OverallLevel / static_cast<double>(Others.size())
                            : 0;
   for (Quantity Of : Others) {
@@ -344,6 +359,47 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
       Result.Contending = Judged;
   }
   return Result;
+}
+
+const Judgement& FirstJudgement(const Comparison& Result) {
+  if (!Result.Question)
+    return Result.Overall;
+  const std::vector<Judgement>& Family = Result.Question->Row ? Result.Rows : Result.Workers;
+  return Result.Question->Index < Family.size() ? Family[Result.Question->Index] : Result.Overall;
+}
+
+bool ParseQuestion(const std::string& Text, NamedQuestion* Named) {
+  const auto Number = [](const std::string& Digits, long* Value) {
+    if (Digits.empty() || Digits.size() > 6 ||
+        Digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    *Value = std::stol(Digits);
+    return true;
+  };
+  long Value = 0;
+  if (Text.rfind("workers=", 0) == 0 && Number(Text.substr(8), &Value) && Value >= 1 &&
+      Value <= MaxThreads) {
+    *Named = {false, static_cast<std::size_t>(Value - 1)};
+    return true;
+  }
+  if (Text.rfind("row=", 0) == 0 && Number(Text.substr(4), &Value))
+    for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+      if (ScheduleBufferSizes[Row] == Value) {
+        *Named = {true, Row};
+        return true;
+      }
+  return false;
+}
+
+std::string QuestionText(const NamedQuestion& Named) {
+  return Named.Row ? "row=" + std::to_string(ScheduleBufferSizes[Named.Index])
+                   : "workers=" + std::to_string(Named.Index + 1);
+}
+
+std::string QuestionWords(const NamedQuestion& Named) {
+  return Named.Row          ? "the " + std::to_string(ScheduleBufferSizes[Named.Index]) + " row"
+         : Named.Index == 0 ? std::string("1 worker")
+                            : std::to_string(Named.Index + 1) + " workers";
 }
 
 GateResult Gate(const Comparison& Result, double Percent, std::string* Why) {

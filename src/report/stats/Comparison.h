@@ -40,6 +40,21 @@ constexpr double PassedToOthers = 0.25;
 constexpr double OtherOverallShare = OverallLevel / VerdictLevel;
 constexpr double OtherPooledShare = PooledLevel / VerdictLevel;
 
+// One worker count or one row, named before recording as the question that
+// matters most: it takes the level the overall ratio has otherwise, and the
+// overall ratio is judged with the other worker counts and rows.
+struct NamedQuestion {
+  bool Row = false;      // a row (by its index) or a worker count
+  std::size_t Index = 0; // the row's index, or the worker count less one
+};
+
+// "workers=N" (1 to 8) or "row=BUFFERSIZE" (a row of the schedule); false for
+// anything else.
+bool ParseQuestion(const std::string& Text, NamedQuestion* Named);
+// As ParseQuestion reads it, and in words ("1 worker", "the 256 row").
+std::string QuestionText(const NamedQuestion& Named);
+std::string QuestionWords(const NamedQuestion& Named);
+
 // NotJudged: too few runs for a verdict, or no cell held by both sides.
 enum class Verdict { Faster, Slower, NoClearDifference, NotJudged };
 const char* VerdictText(Verdict Said);
@@ -95,7 +110,8 @@ struct Comparison {
   // profile that weighed the cells, if any (its name), and below, the runs
   // read but not compared.
   std::string Profile;
-  std::optional<Look> Stopping; // the look shown, in a recording that stops when decided
+  std::optional<Look> Stopping;          // the look shown, in a recording that stops when decided
+  std::optional<NamedQuestion> Question; // the question named in advance, if any
   // The same runs' processor time per cell, judged alike, where record took
   // it for every run compared; MeanA and MeanB hold its milliseconds.
   std::shared_ptr<const Comparison> Cpu;
@@ -151,7 +167,12 @@ struct Judging {
   // The worker counts' and rows' level, and the cells', before any is passed on.
   double PooledLevel = ::PooledLevel;
   double CellLevel = ::CellLevel;
+  std::optional<NamedQuestion> Question = std::nullopt;
 };
+
+// The judgement that takes the first level: the named question's, or the
+// overall ratio's.
+const Judgement& FirstJudgement(const Comparison& Result);
 
 // Runs cut short are compared only when a side has no whole run; a cell is
 // compared only where every run compared holds it.

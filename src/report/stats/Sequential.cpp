@@ -86,10 +86,10 @@ std::vector<double> LookLevels(std::size_t MaxRounds) {
 }
 
 bool Decides(const Comparison& Look, const StoppingRule& Rule) {
-  if (!Look.Possible || !Look.Overall.Bounds || !Look.Whole)
+  if (!Look.Possible || !FirstJudgement(Look).Bounds || !Look.Whole)
     return false;
   if (!Rule.FailAbove)
-    return HasVerdict(Look.Overall.Said);
+    return HasVerdict(FirstJudgement(Look).Said);
   const double Limit = std::log1p(*Rule.FailAbove / 100);
   std::string Why;
   return Gate(Look, *Rule.FailAbove, &Why) == GateResult::Regression ||
@@ -113,22 +113,23 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
     std::vector<std::string> After;
     // Whether a look decides needs no interval but the overall one; the look
     // shown is judged again whole.
-    Comparison Look =
-        CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                       {Levels[Round], Profile, Quantity::Elapsed, false});
+    Comparison Look = CompareSamples(
+        FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
+        {Levels[Round], Profile, Quantity::Elapsed, false, PooledLevel, CellLevel, Rule.Question});
     if (Decides(Look, Rule) || Round == Held) {
       After.clear();
       Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                            {Levels[Round], Profile, Quantity::Elapsed, DetailIntervals});
+                            {Levels[Round], Profile, Quantity::Elapsed, DetailIntervals,
+                             PooledLevel, CellLevel, Rule.Question});
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
       Look.Stopping = ::Look{Round, Rule.MaxRounds, FirstLook(Levels), Decides(Look, Rule)};
       return Look;
     }
   }
   std::vector<std::string> After;
-  Comparison Last =
-      CompareSamples(FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
-                     {Shown, Profile, Quantity::Elapsed, DetailIntervals});
+  Comparison Last = CompareSamples(
+      FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
+      {Shown, Profile, Quantity::Elapsed, DetailIntervals, PooledLevel, CellLevel, Rule.Question});
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
   Last.Stopping = ::Look{Held, Rule.MaxRounds, FirstLook(Levels), false};
   return Last;

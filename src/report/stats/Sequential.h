@@ -34,6 +34,8 @@ struct StoppingRule {
   // The noise profile the looks weighed the cells by, as the recording
   // keeps it.
   std::optional<NoiseProfile> Profile;
+  // The question named before recording, decided in the overall ratio's place.
+  std::optional<NamedQuestion> Question = std::nullopt;
 };
 
 // The overall level each round's look spends, by round (index 0 unused);

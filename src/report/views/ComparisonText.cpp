@@ -130,6 +130,16 @@ std::string OverallLine(const Drawn& Table) {
                    ? " " + BoundsText(*Seen) + ", " + VerdictText(Judged->Overall.Said, Judged->Of)
                    : std::string(", not judged")) +
               "\n";
+  if (Result.Question)
+    if (const std::optional<Ratio> Named = RatioOf(FirstJudgement(Result)))
+      Line += Wrapped("Named in advance: " + QuestionWords(*Result.Question) +
+                          ", judged first, with the level the overall ratio has otherwise: " +
+                          RatioText(*Named) +
+                          (Named->Bounds ? " " + BoundsText(*Named) + ", " +
+                                               VerdictText(FirstJudgement(Result).Said)
+                                         : std::string(", not judged")) +
+                          "; the overall ratio is judged with the other worker counts and rows.",
+                      84);
   const std::string Stopping = StoppingNote(Result);
   const std::string Unused = CpuNotCompared(Table.A, Table.B);
   const std::string Unobserved = FinishNotCompared(Table.A, Table.B);

@@ -174,9 +174,16 @@ std::string Method(const Comparison& Result) {
                 "verdict they are shown and not judged. So a program compared with itself gets "
                 "any verdict anywhere in this output, on any figure, at most once in 20 "
                 "comparisons.";
+  const std::string Named =
+      Result.Question
+          ? " The question named before the runs, " + QuestionWords(*Result.Question) +
+                ", takes the overall ratio's place below: it has the overall ratio's level, and "
+                "the overall ratio is one of the worker counts and rows."
+          : "";
   return "Runs are the unit: every test permutes whole runs between the sides, which is exact "
-         "for any number of runs. A row's, a worker count's (all) and the overall ratio is " +
-         Ratios + "." + Spent + " Of the 5 % chance of any false verdict on elapsed time, the " +
+         "for any number of runs." +
+         Named + " A row's, a worker count's (all) and the overall ratio is " + Ratios + "." +
+         Spent + " Of the 5 % chance of any false verdict on elapsed time, the " +
          "overall ratio has " + FormatNumber("%g %%", 100 * OverallLevel) +
          ", the worker counts and rows together " + FormatNumber("%g %%", 100 * PooledLevel) +
          " and the cells together " + FormatNumber("%g %%", 100 * CellLevel) +
