@@ -113,6 +113,25 @@ TEST(Looks, SameProgramRunsToTheRoundsHeld) {
   EXPECT_EQ(Result.Overall.Said, Verdict::NoClearDifference);
 }
 
+// With a precision, a recording also stops once its interval is that narrow,
+// verdict or not: a program against itself stops at the first look with a
+// loose precision, and records to its cap with one tighter than its noise.
+TEST(Looks, APrecisionStopsARecordingWithoutAVerdict) {
+  const struct {
+    double Percent;
+    bool AtFirstLook;
+  } Cases[] = {{5, true}, {0.01, false}};
+  for (const auto& Case : Cases) {
+    StoppingRule Rule{8, std::nullopt, std::nullopt};
+    Rule.Precision = Case.Percent;
+    const Comparison Result = CompareInRounds(Rounds(8, 1), Rounds(8, 1, 2), Rule, nullptr);
+    ASSERT_TRUE(Result.Stopping);
+    EXPECT_EQ(Result.Stopping->Decided, Case.AtFirstLook) << Case.Percent;
+    EXPECT_EQ(Result.Stopping->Round, Case.AtFirstLook ? Result.Stopping->FirstLook : 8u);
+    EXPECT_EQ(Result.Overall.Said, Verdict::NoClearDifference) << Case.Percent;
+  }
+}
+
 // A recording that names one worker count goes on until that one is decided:
 // here the uncontended column is slower and two workers as much faster, so
 // the overall ratio stays undecided and alone would record to the cap.
@@ -172,6 +191,23 @@ TEST(Looks, RuleFromTheFacts) {
   for (const char* Bad : {"0", "100", "ten", "-3", "5 runs", ""}) {
     Side.Machine = {{"until_decided_max_runs", Bad}};
     EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Bad;
+  }
+  // The question named and the precision asked, kept as record wrote them.
+  Side.Machine = {{"until_decided_max_runs", "12"},
+                  {"until_decided_question", "row=4096"},
+                  {"until_decided_precision", "5"}};
+  ASSERT_TRUE(RuleOf(Side, &Rule, &Why)) << Why;
+  ASSERT_TRUE(Rule.Question);
+  EXPECT_TRUE(Rule.Question->Row);
+  EXPECT_EQ(Rule.Question->Index, 4u);
+  EXPECT_EQ(Rule.Precision, 5);
+  for (const auto& [Key, Bad] :
+       std::vector<std::pair<std::string, std::string>>{{"until_decided_question", "workers=9"},
+                                                        {"until_decided_question", "all"},
+                                                        {"until_decided_precision", "0"},
+                                                        {"until_decided_precision", "five"}}) {
+    Side.Machine = {{"until_decided_max_runs", "12"}, {Key, Bad}};
+    EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Key << ": " << Bad;
   }
   // An empty value, or a second one, is no rule to guess at.
   const std::vector<std::pair<std::string, std::string>> Unclear[] = {

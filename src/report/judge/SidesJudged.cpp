@@ -26,7 +26,7 @@ bool OneValueEach(const Sample& Side, std::string* Why) {
   for (const char* Key :
        {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
         "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances",
-        "until_decided_profile_sha256", "until_decided_question"}) {
+        "until_decided_profile_sha256", "until_decided_question", "until_decided_precision"}) {
     std::size_t Count = 0;
     for (const auto& [Name, Value] : Side.Machine)
       if (Name == Key) {
@@ -108,6 +108,16 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
       return false;
     }
     Rule->Question = Question;
+  }
+  if (const std::string Precision = Fact(Side, "until_decided_precision"); !Precision.empty()) {
+    char* Stop = nullptr;
+    const double Percent = std::strtod(Precision.c_str(), &Stop);
+    if (*Stop != '\0' || Precision.find_first_not_of("0123456789.") != std::string::npos ||
+        !(Percent > 0) || Percent > 100) {
+      *Why = "until_decided_precision in machine.txt is not a percentage: '" + Precision + "'";
+      return false;
+    }
+    Rule->Precision = Percent;
   }
   if (!Limit.empty()) {
     const double Percent = std::strtod(Limit.c_str(), &End);

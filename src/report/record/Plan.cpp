@@ -13,7 +13,8 @@ const char* const RecordHelp =
     "usage: lockbench-report record [--wait-quiet SECONDS] [--finish-times] -n N -o DIR\n"
     "              [--lockbench PATH]...\n"
     "       lockbench-report record --until-decided [--max-runs N] [--max-time MINUTES]\n"
-    "              [--fail-above PCT | --question Q] [--profile DIR] [--finish-times]\n"
+    "              [--fail-above PCT | --question Q] [--precision PCT] [--profile DIR]\n"
+    "              [--finish-times]\n"
     "              -o DIR\n"
     "              --lockbench PATH --lockbench PATH...\n"
     "Runs lockbench N times and keeps in DIR (created, or an empty directory):\n"
@@ -75,7 +76,9 @@ const char* const RecordHelp =
     "(row=BUFFERSIZE). It takes the overall ratio's 4 % and decides the recording; the\n"
     "overall ratio is judged with the other worker counts and rows. It is sound only\n"
     "because it is named before any run is seen, and machine.txt keeps it, so every\n"
-    "view judges the recording by it; naming one after seeing the runs is not.\n";
+    "view judges the recording by it; naming one after seeing the runs is not.\n"
+    "--precision PCT also stops once the deciding interval lies within PCT % of its\n"
+    "ratio either way, verdict or not: the change is then known as closely as asked.\n";
 
 namespace {
 
@@ -129,6 +132,14 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
           std::stol(Text) > 3600)
         return UsageError("--wait-quiet takes a number of seconds from 0 to 3600");
       Made->WaitQuiet = std::stol(Text);
+    } else if (Argument == "--precision" && HasValue) {
+      const std::string& Text = Arguments[++Index];
+      char* End = nullptr;
+      const double Percent = std::strtod(Text.c_str(), &End);
+      if (Text.find_first_not_of("0123456789.") != std::string::npos || *End != '\0' ||
+          !(Percent > 0) || Percent > 100 || Made->Precision)
+        return UsageError("--precision takes one percentage above 0 and up to 100, such as 5");
+      Made->Precision = Percent;
     } else if (Argument == "--question" && HasValue) {
       NamedQuestion Named;
       if (Made->Question || !ParseQuestion(Arguments[++Index], &Named))
@@ -139,10 +150,11 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
       Made->Profile = Arguments[++Index];
     } else if (Argument == "--lockbench" && HasValue) {
       Made->Programs.push_back(Arguments[++Index]);
-    } else if (!HasValue && (Argument == "-n" || Argument == "-o" || Argument == "--max-runs" ||
-                             Argument == "--max-time" || Argument == "--fail-above" ||
-                             Argument == "--profile" || Argument == "--lockbench" ||
-                             Argument == "--wait-quiet" || Argument == "--question")) {
+    } else if (!HasValue &&
+               (Argument == "-n" || Argument == "-o" || Argument == "--max-runs" ||
+                Argument == "--max-time" || Argument == "--fail-above" || Argument == "--profile" ||
+                Argument == "--lockbench" || Argument == "--wait-quiet" ||
+                Argument == "--question" || Argument == "--precision")) {
       return UsageError(Argument + " needs a value, and an empty one is none");
     } else {
       return UsageError("unexpected argument '" + Argument + "'");
@@ -159,10 +171,14 @@ int CompletePlan(Plan* Made, long MaxRuns) {
       return UsageError("--until-decided stops by itself: give --max-runs N, not -n N");
     Made->Count = MaxRuns > 0 ? MaxRuns : 10;
   } else if (MaxRuns > 0 || Made->MaxMinutes > 0 || Made->FailAbove || !Made->Profile.empty() ||
-             Made->Question) {
-    return UsageError(
-        "--max-runs, --max-time, --fail-above, --question and --profile go with --until-decided");
+             Made->Question || Made->Precision) {
+    return UsageError("--max-runs, --max-time, --fail-above, --question, --precision and "
+                      "--profile go with --until-decided");
   }
+  // A gate passes only where the interval lies below its limit: a narrow one
+  // across it would pass a program truly slower than the limit.
+  if (Made->FailAbove && Made->Precision)
+    return UsageError("--fail-above decides by its limit: it does not go with --precision");
   if (Made->FailAbove && Made->Question)
     return UsageError("--fail-above gates on the overall ratio: it does not go with --question");
   if (Made->Count < 1)

@@ -21,6 +21,7 @@ struct Plan {
   long WaitQuiet = 120;  // seconds to wait for a busy machine before the first run
   std::optional<double> FailAbove;
   std::optional<NamedQuestion> Question; // --question, named before recording
+  std::optional<double> Precision;       // --precision PCT
   std::string Profile;
   std::string Directory;
   std::vector<std::string> Programs;

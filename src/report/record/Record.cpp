@@ -286,6 +286,7 @@ bool PrepareProfile(const Plan& Made, Deciding* Judging) {
   Judging->Rule.MaxRounds = static_cast<std::size_t>(Made.Count);
   Judging->Rule.FailAbove = Made.FailAbove;
   Judging->Rule.Question = Made.Question;
+  Judging->Rule.Precision = Made.Precision;
   if (Made.Profile.empty())
     return true;
   std::vector<std::pair<std::string, std::string>> Machine = PlatformMachineFacts();

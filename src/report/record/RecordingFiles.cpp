@@ -33,6 +33,8 @@ std::string MachineFacts(const Plan& Made, const NoiseProfile* Profile) {
       Facts.emplace_back("until_decided_max_minutes", FormatNumber("%g", Made.MaxMinutes));
     if (Made.FailAbove)
       Facts.emplace_back("until_decided_fail_above", FormatNumber("%g", *Made.FailAbove));
+    if (Made.Precision)
+      Facts.emplace_back("until_decided_precision", FormatNumber("%g", *Made.Precision));
     if (Made.Question)
       Facts.emplace_back("until_decided_question", QuestionText(*Made.Question));
     if (Profile != nullptr) {

@@ -28,6 +28,9 @@ std::string LookLine(const Comparison& Look, const Deciding& Plan, std::size_t R
   }
   Line += " " + BoundsText(*Shown) + FormatNumber(" at %.3g %%", 100 * (1 - Look.OverallLevel));
   if (Look.Stopping && Look.Stopping->Decided) {
+    if (!HasVerdict(First.Said) && Plan.Rule.Precision)
+      return Line +
+             FormatNumber(", undecided: decided, its interval within %g %%", *Plan.Rule.Precision);
     if (!Plan.Rule.FailAbove)
       return Line + ", " + VerdictText(First.Said) + ": decided";
     std::string Why;
@@ -36,9 +39,12 @@ std::string LookLine(const Comparison& Look, const Deciding& Plan, std::size_t R
                 ? FormatNumber(": decided, slower by more than %g %%", *Plan.Rule.FailAbove)
                 : FormatNumber(": decided, not slower by more than %g %%", *Plan.Rule.FailAbove));
   }
-  const std::string Waits = Plan.Rule.FailAbove ? FormatNumber("to lie wholly above or below %.3f",
-                                                               1 + *Plan.Rule.FailAbove / 100)
-                                                : std::string("to leave out 1");
+  const std::string Waits =
+      Plan.Rule.FailAbove
+          ? FormatNumber("to lie wholly above or below %.3f", 1 + *Plan.Rule.FailAbove / 100)
+      : Plan.Rule.Precision
+          ? FormatNumber("to leave out 1 or lie within %g %% of its ratio", *Plan.Rule.Precision)
+          : std::string("to leave out 1");
   return Line + ", not decided: waiting for the interval " + Waits + ", or round " +
          std::to_string(Plan.Rule.MaxRounds) + (Round >= Plan.Rule.MaxRounds ? " (reached)" : "");
 }

@@ -88,8 +88,14 @@ std::vector<double> LookLevels(std::size_t MaxRounds) {
 bool Decides(const Comparison& Look, const StoppingRule& Rule) {
   if (!Look.Possible || !FirstJudgement(Look).Bounds || !Look.Whole)
     return false;
+  const Judgement& First = FirstJudgement(Look);
+  // Stopping when the interval is narrow adds no verdict: each look's test
+  // keeps its share of the level whatever stops the recording.
+  if (Rule.Precision && First.Bounds->High - First.Estimate <= std::log1p(*Rule.Precision / 100) &&
+      First.Estimate - First.Bounds->Low <= std::log1p(*Rule.Precision / 100))
+    return true;
   if (!Rule.FailAbove)
-    return HasVerdict(FirstJudgement(Look).Said);
+    return HasVerdict(First.Said);
   const double Limit = std::log1p(*Rule.FailAbove / 100);
   std::string Why;
   return Gate(Look, *Rule.FailAbove, &Why) == GateResult::Regression ||

@@ -36,13 +36,18 @@ struct StoppingRule {
   std::optional<NoiseProfile> Profile;
   // The question named before recording, decided in the overall ratio's place.
   std::optional<NamedQuestion> Question = std::nullopt;
+  // Also decided, without a verdict, once the deciding interval lies within
+  // this many percent of its ratio either way: the change is known as
+  // closely as asked.
+  std::optional<double> Precision = std::nullopt;
 };
 
 // The overall level each round's look spends, by round (index 0 unused);
 // 0 where there is no look. The shares add up to the overall level.
 std::vector<double> LookLevels(std::size_t MaxRounds);
 
-// Whether a look decides: the overall ratio has a verdict, or, with
+// Whether a look decides: the overall ratio (or the named question) has a
+// verdict, or, with Precision, its interval is that narrow; or, with
 // FailAbove, its interval lies wholly above or wholly below 1 + FailAbove %.
 bool Decides(const Comparison& Look, const StoppingRule& Rule);
 
