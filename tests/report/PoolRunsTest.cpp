@@ -158,4 +158,51 @@ TEST(PoolRuns, EveryCellSlower) {
   }
 }
 
+// Ten runs of one build with processor time and finish times: every figure
+// of the output shares one 5 %. Compared with itself, split every way, some
+// verdict appears anywhere in the output (any figure, any line) at most once
+// in 20 splits. Were each figure given its own 5 %, as before, it would be
+// about one in seven.
+TEST(PoolRuns, EveryFigureSharesOneLevel) {
+  Sample Pool;
+  ASSERT_TRUE(ReadSample({LOCKBENCH_EVERY_FIGURE_POOL_DIRECTORY}, &Pool));
+  ASSERT_EQ(Pool.Runs.size(), 10u);
+  const auto Any = [](const Comparison& Result) {
+    bool Said = Spoke(Result.Overall);
+    for (const std::vector<Judgement>* Family : {&Result.Rows, &Result.Workers, &Result.Cells})
+      for (const Judgement& Judged : *Family)
+        Said = Said || Spoke(Judged);
+    return Said;
+  };
+  double Splits = 0, WithVerdict = 0, Judged = 0;
+  for (unsigned Mask = 0; Mask < (1u << Pool.Runs.size()); ++Mask) {
+    Sample Sides[2];
+    for (std::size_t Run = 0; Run < Pool.Runs.size(); ++Run) {
+      Sample& Into = Sides[(Mask >> Run) & 1u];
+      Into.Runs.push_back(Pool.Runs[Run]);
+      Into.Cpu.push_back(Pool.Cpu[Run]);
+      Into.CpuMissing.push_back(Pool.CpuMissing[Run]);
+      Into.Finish.push_back(Pool.Finish[Run]);
+      Into.FinishMissing.push_back(Pool.FinishMissing[Run]);
+    }
+    if (Sides[1].Runs.size() != Side)
+      continue;
+    ++Splits;
+    const Comparison Result =
+        CompareSamples(Sides[0], Sides[1], {OverallLevel, nullptr, Quantity::Elapsed, false});
+    ASSERT_TRUE(Result.Cpu && Result.FullContention && Result.Contending);
+    bool Said = Any(Result);
+    for (const Comparison* Other :
+         {Result.Cpu.get(), Result.FullContention.get(), Result.Contending.get()}) {
+      Said = Said || Any(*Other);
+      Judged += Other->OverallLevel > 0;
+    }
+    WithVerdict += Said;
+  }
+  std::printf("every figure, %zu+%zu runs: some verdict anywhere in %.1f %% of %.0f splits; the "
+              "other figures judged in %.1f %% of them\n",
+              Side, Side, 100 * WithVerdict / Splits, Splits, 100 * Judged / (3 * Splits));
+  EXPECT_LE(WithVerdict / Splits, VerdictLevel);
+}
+
 } // namespace
