@@ -132,10 +132,7 @@ void Judge(const Comparison& Result, const Scenario& Case, Tally* Seen) {
   const double Truth = TrueLog(Case, Every);
   False = False || (Truth == 0 && Spoke(Result.Overall));
   // The other figures are never scaled: any verdict on them is false.
-  for (const Comparison* Other :
-       {Result.Cpu.get(), Result.FullContention.get(), Result.Contending.get()}) {
-    if (Other == nullptr)
-      continue;
+  for (const std::shared_ptr<const Comparison>& Other : Result.Others) {
     False = False || Spoke(Other->Overall);
     for (const std::vector<Judgement>* Family : {&Other->Rows, &Other->Workers, &Other->Cells})
       for (const Judgement& Judged : *Family)

@@ -424,9 +424,10 @@ TEST(Verdicts, OtherFiguresShareElapsedTimesPassedLevel) {
   for (const auto& Case : Cases) {
     const Comparison Result = CompareSamples(WithCpu(Made(5, Times(1)), 1),
                                              WithCpu(Made(5, Times(Case.ElapsedB), 5), Case.CpuB));
-    ASSERT_TRUE(Result.Cpu) << Case.Name;
-    EXPECT_NEAR(Result.Cpu->OverallLevel, Case.CpuOverall, 1e-12) << Case.Name;
-    EXPECT_EQ(Result.Cpu->Overall.Said, Case.CpuSaid) << Case.Name;
+    const Comparison* Cpu = JudgedFigure(Result, ProcessorTimeFigure);
+    ASSERT_TRUE(Cpu) << Case.Name;
+    EXPECT_NEAR(Cpu->OverallLevel, Case.CpuOverall, 1e-12) << Case.Name;
+    EXPECT_EQ(Cpu->Overall.Said, Case.CpuSaid) << Case.Name;
     EXPECT_NEAR(Result.DetailLevel, Case.Detail, 1e-12) << Case.Name;
     EXPECT_NEAR(Result.CellLevel, Case.Cell, 1e-12) << Case.Name;
   }

@@ -66,8 +66,8 @@ Shares Measure(double Factor, int Row) {
       continue;
     ++Splits;
     // Verdicts and the overall interval are all that is counted.
-    const Comparison Result = CompareSamples(A, Scaled(B, Factor, Row),
-                                             {OverallLevel, nullptr, Quantity::Elapsed, false});
+    const Comparison Result =
+        CompareSamples(A, Scaled(B, Factor, Row), {OverallLevel, nullptr, nullptr, false});
     // Every worker count holds a cell of every row, so only an unchanged B
     // makes their verdicts false.
     bool False = Factor == 1 && Spoke(Result.Overall);
@@ -189,11 +189,10 @@ TEST(PoolRuns, EveryFigureSharesOneLevel) {
       continue;
     ++Splits;
     const Comparison Result =
-        CompareSamples(Sides[0], Sides[1], {OverallLevel, nullptr, Quantity::Elapsed, false});
-    ASSERT_TRUE(Result.Cpu && Result.FullContention && Result.Contending);
+        CompareSamples(Sides[0], Sides[1], {OverallLevel, nullptr, nullptr, false});
+    ASSERT_EQ(Result.Others.size(), FigureTable().size());
     bool Said = Any(Result);
-    for (const Comparison* Other :
-         {Result.Cpu.get(), Result.FullContention.get(), Result.Contending.get()}) {
+    for (const std::shared_ptr<const Comparison>& Other : Result.Others) {
       Said = Said || Any(*Other);
       Judged += Other->OverallLevel > 0;
     }
@@ -201,7 +200,8 @@ TEST(PoolRuns, EveryFigureSharesOneLevel) {
   }
   std::printf("every figure, %zu+%zu runs: some verdict anywhere in %.1f %% of %.0f splits; the "
               "other figures judged in %.1f %% of them\n",
-              Side, Side, 100 * WithVerdict / Splits, Splits, 100 * Judged / (3 * Splits));
+              Side, Side, 100 * WithVerdict / Splits, Splits,
+              100 * Judged / (static_cast<double>(FigureTable().size()) * Splits));
   EXPECT_LE(WithVerdict / Splits, VerdictLevel);
 }
 

@@ -85,7 +85,7 @@ Stopped Simulate(const Sample& Pool, double Factor, const NoiseProfile* Profile)
     Seen.Slower += Result.Stopping->Decided && Result.Overall.Said == Verdict::Slower;
     Runs.push_back(static_cast<double>(Result.Stopping->Round));
     Seen.FixedSlower +=
-        CompareSamples(A, B, {OverallLevel, Profile, Quantity::Elapsed, false}).Overall.Said ==
+        CompareSamples(A, B, {OverallLevel, Profile, nullptr, false}).Overall.Said ==
         Verdict::Slower;
     if (Factor >= 1.25) {
       const Comparison Gated =

@@ -137,7 +137,7 @@ Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule
     return CompareInRounds(A, B, Rule, Profile);
   return CompareSamples(
       A, B,
-      {OverallLevel, Profile, Quantity::Elapsed, true, PooledLevel, CellLevel, Rule.Question});
+      {OverallLevel, Profile, nullptr, true, PooledLevel, CellLevel, Rule.Question});
 }
 
 bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Sides,

@@ -130,8 +130,8 @@ const char* VerdictText(Verdict Said) {
   return "-";
 }
 
-const char* VerdictText(Verdict Said, Quantity Of) {
-  if (Of != Quantity::FullContention && Of != Quantity::Contending)
+const char* VerdictText(Verdict Said, const Figure* Of) {
+  if (Of == nullptr || Of->Time)
     return VerdictText(Said);
   return Said == Verdict::Slower ? "higher" : Said == Verdict::Faster ? "lower" : VerdictText(Said);
 }
@@ -149,62 +149,29 @@ std::vector<RunLogs> SampleLogs(const Sample& Runs) {
   return Result;
 }
 
-std::vector<RunLogs> SampleCpuLogs(const Sample& Runs) {
+std::vector<RunLogs> FigureLogs(const Sample& Runs, const Figure& Of) {
   std::vector<RunLogs> Result;
   for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
     RunLogs Logs(ScheduleCells, std::nan(""));
-    if (Run < Runs.Cpu.size())
-      for (std::size_t Cell = 0; Cell < Runs.Cpu[Run].size() && Cell < ScheduleCells; ++Cell)
-        if (Runs.Cpu[Run][Cell] > 0)
-          Logs[Cell] = std::log(Runs.Cpu[Run][Cell] * 1000);
+    for (std::size_t Cell = 0; Cell < ScheduleCells; ++Cell)
+      if (const std::optional<double> Value = Of.Value(Runs, Run, Cell); Value && *Value > 0)
+        Logs[Cell] = std::log(*Value);
     Result.push_back(std::move(Logs));
   }
   return Result;
 }
 
-bool HasCpu(const Sample& Runs) {
-  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
-    if (Run >= Runs.Cpu.size() || Runs.Cpu[Run].empty())
-      return false;
-  return !Runs.Runs.empty();
-}
-
-std::vector<RunLogs> SampleFairnessLogs(const Sample& Runs, Quantity Of) {
-  std::vector<RunLogs> Result;
-  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
-    RunLogs Logs(ScheduleCells, std::nan(""));
-    if (Run < Runs.Finish.size())
-      for (std::size_t Cell = 0; Cell < Runs.Finish[Run].size() && Cell < ScheduleCells; ++Cell) {
-        const Fairness& Seen = Runs.Finish[Run][Cell];
-        const double Value = Of == Quantity::Contending ? Seen.Contending : Seen.FullContention;
-        if (Value > 0)
-          Logs[Cell] = std::log(Value);
-      }
-    Result.push_back(std::move(Logs));
-  }
-  return Result;
-}
-
-bool HasFinish(const Sample& Runs) {
-  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
-    if (Run >= Runs.Finish.size() || Runs.Finish[Run].empty())
-      return false;
-  return !Runs.Runs.empty();
+const Comparison* JudgedFigure(const Comparison& Result, const Figure& Of) {
+  for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
+    if (Judged->Of == &Of)
+      return Judged.get();
+  return nullptr;
 }
 
 namespace {
 
-std::vector<RunLogs> LogsOf(const Sample& Runs, Quantity Of) {
-  switch (Of) {
-  case Quantity::Elapsed:
-    return SampleLogs(Runs);
-  case Quantity::Cpu:
-    return SampleCpuLogs(Runs);
-  case Quantity::FullContention:
-  case Quantity::Contending:
-    break;
-  }
-  return SampleFairnessLogs(Runs, Of);
+std::vector<RunLogs> LogsOf(const Sample& Runs, const Figure* Of) {
+  return Of == nullptr ? SampleLogs(Runs) : FigureLogs(Runs, *Of);
 }
 
 // The questions asked of the runs: the overall ratio; each worker count and
@@ -312,7 +279,7 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   Comparison Result;
   Result.Of = How.Of;
   Result.OverallLevel = How.OverallLevel;
-  const bool Elapsed = How.Of == Quantity::Elapsed;
+  const bool Elapsed = How.Of == nullptr;
   if (Elapsed)
     Result.Question = How.Question;
   if (How.Profile != nullptr && Elapsed)
@@ -334,11 +301,10 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   // weigh down by making its own cells look unsteady.
   const CellWeights Weighed = WeighCells(Runs, Profile == nullptr, Profile);
   // The other figures beside elapsed time, none with a profile of elapsed time.
-  std::vector<Quantity> Others;
-  if (Elapsed && HasCpu(A) && HasCpu(B))
-    Others.push_back(Quantity::Cpu);
-  if (Elapsed && HasFinish(A) && HasFinish(B))
-    Others.insert(Others.end(), {Quantity::FullContention, Quantity::Contending});
+  std::vector<const Figure*> Others;
+  for (const Figure* Declared : FigureTable())
+    if (Elapsed && HeldByEveryRun(A, *Declared->From) && HeldByEveryRun(B, *Declared->From))
+      Others.push_back(Declared);
   if (Result.RunsA > 0 && Result.RunsB > 0 && !Weighed.Cells.empty())
     JudgeFamilies(AskFamilies(Runs, Weighed, Elapsed ? How.Question : std::nullopt, &Result), How,
                   !Others.empty(), &Result);
@@ -346,18 +312,11 @@ Comparison CompareSamples(const Sample& A, const Sample& B, const Judging& How) 
   const double Share = HasVerdict(FirstJudgement(Result).Said) && !Others.empty()
                            ? PassedToOthers * How.OverallLevel / static_cast<double>(Others.size())
                            : 0;
-  for (Quantity Of : Others) {
-    auto Judged = std::make_shared<const Comparison>(CompareSamples(
+  for (const Figure* Of : Others)
+    Result.Others.push_back(std::make_shared<const Comparison>(CompareSamples(
         A, B,
         {OtherOverallShare * Share, nullptr, Of, How.DetailIntervals, OtherPooledShare * Share,
-         (1 - OtherOverallShare - OtherPooledShare) * Share}));
-    if (Of == Quantity::Cpu)
-      Result.Cpu = Judged;
-    else if (Of == Quantity::FullContention)
-      Result.FullContention = Judged;
-    else
-      Result.Contending = Judged;
-  }
+         (1 - OtherOverallShare - OtherPooledShare) * Share})));
   return Result;
 }
 

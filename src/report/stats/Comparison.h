@@ -13,6 +13,7 @@
 // not pay for the 98 other questions.
 #pragma once
 
+#include "report/figures/Figure.h"
 #include "report/read/Sample.h"
 #include "report/stats/Permutation.h"
 
@@ -61,12 +62,9 @@ const char* VerdictText(Verdict Said);
 // Whether Said is a verdict, slower or faster, and not the want of one.
 bool HasVerdict(Verdict Said);
 
-// What a comparison judges of the runs.
-enum class Quantity { Elapsed, Cpu, FullContention, Contending };
-
-// A verdict in the words of what was judged: "slower" or "faster" of a
-// time, "higher" or "lower" of a finish-time figure (B's over A's).
-const char* VerdictText(Verdict Said, Quantity Of);
+// A verdict in the words of the figure judged (none: elapsed time): "slower"
+// or "faster" of a time, "higher" or "lower" of another (B's over A's).
+const char* VerdictText(Verdict Said, const Figure* Of);
 
 struct Judgement {
   bool Tested = false; // some cell of it is held by every run compared
@@ -91,7 +89,7 @@ struct Look {
 };
 
 struct Comparison {
-  Quantity Of = Quantity::Elapsed;
+  const Figure* Of = nullptr; // the figure judged; none: elapsed time
   Judgement Overall;
   std::vector<Judgement> Rows;    // by row
   std::vector<Judgement> Workers; // by worker count less one
@@ -112,13 +110,10 @@ struct Comparison {
   std::string Profile;
   std::optional<Look> Stopping;          // the look shown, in a recording that stops when decided
   std::optional<NamedQuestion> Question; // the question named in advance, if any
-  // The same runs' processor time per cell, judged alike, where record took
-  // it for every run compared; MeanA and MeanB hold its milliseconds.
-  std::shared_ptr<const Comparison> Cpu;
-  // The workers' finish times, where record observed them for every run
-  // compared: full contention and the contending share per cell, judged alike;
-  // MeanA and MeanB hold their figures.
-  std::shared_ptr<const Comparison> FullContention, Contending;
+  // The same runs' other figures, each judged alike where record kept its
+  // source for every run of both sides, in the order declared; MeanA and
+  // MeanB hold the figure's values.
+  std::vector<std::shared_ptr<const Comparison>> Others;
   bool Whole = false; // every run compared is a whole run
   // Runs read but not compared, as "A: run-2.txt: why".
   std::vector<std::string> LeftOut;
@@ -132,16 +127,12 @@ constexpr std::size_t ScheduleCells = ScheduleRows * MaxThreads;
 
 // Each run's logs over every cell of the schedule.
 std::vector<RunLogs> SampleLogs(const Sample& Runs);
-// Each run's processor milliseconds, as logs, where record took them.
-std::vector<RunLogs> SampleCpuLogs(const Sample& Runs);
-// Whether record took the processor time of every run of Runs.
-bool HasCpu(const Sample& Runs);
+// Each run's values of Of over every cell, as logs; NaN where it has none
+// above 0.
+std::vector<RunLogs> FigureLogs(const Sample& Runs, const Figure& Of);
 
-// Each run's full contention or contending share per cell, as logs, where record
-// observed the finish times.
-std::vector<RunLogs> SampleFairnessLogs(const Sample& Runs, Quantity Of);
-// Whether record observed the finish times of every run of Runs.
-bool HasFinish(const Sample& Runs);
+// The judgement of Of beside elapsed time in Result; null when it was not judged.
+const Comparison* JudgedFigure(const Comparison& Result, const Figure& Of);
 
 // A machine's noise per cell, from a recording of one build there: the
 // variance of each cell's log milliseconds over its runs (NaN where it lacks
@@ -160,7 +151,7 @@ struct NoiseProfile {
 struct Judging {
   double OverallLevel = ::OverallLevel;
   const NoiseProfile* Profile = nullptr;
-  Quantity Of = Quantity::Elapsed;
+  const Figure* Of = nullptr; // none: elapsed time
   // The worker counts', rows' and cells' intervals, which only a comparison
   // shown needs: a look that only asks whether it decides goes without.
   bool DetailIntervals = true;

@@ -121,11 +121,11 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
     // shown is judged again whole.
     Comparison Look = CompareSamples(
         FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-        {Levels[Round], Profile, Quantity::Elapsed, false, PooledLevel, CellLevel, Rule.Question});
+        {Levels[Round], Profile, nullptr, false, PooledLevel, CellLevel, Rule.Question});
     if (Decides(Look, Rule) || Round == Held) {
       After.clear();
       Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                            {Levels[Round], Profile, Quantity::Elapsed, DetailIntervals,
+                            {Levels[Round], Profile, nullptr, DetailIntervals,
                              PooledLevel, CellLevel, Rule.Question});
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
       Look.Stopping = ::Look{Round, Rule.MaxRounds, FirstLook(Levels), Decides(Look, Rule)};
@@ -135,7 +135,7 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
   std::vector<std::string> After;
   Comparison Last = CompareSamples(
       FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
-      {Shown, Profile, Quantity::Elapsed, DetailIntervals, PooledLevel, CellLevel, Rule.Question});
+      {Shown, Profile, nullptr, DetailIntervals, PooledLevel, CellLevel, Rule.Question});
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
   Last.Stopping = ::Look{Held, Rule.MaxRounds, FirstLook(Levels), false};
   return Last;

@@ -182,7 +182,7 @@ bool CpuEverywhere(const Sample& Runs) {
   for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
     for (std::size_t Row = 0; Row < Runs.Runs[Run].Rows.size(); ++Row)
       for (std::size_t Cell = 0; Cell < Runs.Runs[Run].Rows[Row].Elapsed.size(); ++Cell)
-        if (!CellCpuMilliseconds(Runs, Run, Row, static_cast<int>(Cell + 1)))
+        if (!ProcessorTimeFigure.Value(Runs, Run, Row * MaxThreads + Cell))
           return false;
   return !Runs.Runs.empty();
 }
@@ -198,17 +198,17 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
       const std::vector<double> Values = CellValues(Runs, Row, NumThread);
       if (Values.empty())
         continue;
-      // The processor time and fairness of the runs that hold the cell, in
-      // their order.
+      // The processor time of the runs that hold the cell, in their order.
       std::vector<std::optional<double>> CellCpu;
-      std::vector<std::optional<Fairness>> CellFair;
+      std::vector<std::size_t> Holding;
+      const std::size_t Index = Row * MaxThreads + static_cast<std::size_t>(NumThread - 1);
       for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run) {
         const std::vector<ReportRow>& Held = Runs.Runs[Run].Rows;
         if (Row >= Held.size() || static_cast<std::size_t>(NumThread) > Held[Row].Elapsed.size())
           continue;
         if (Cpu)
-          CellCpu.push_back(CellCpuMilliseconds(Runs, Run, Row, NumThread));
-        CellFair.push_back(CellFairnessOf(Runs, Run, Row, NumThread));
+          CellCpu.push_back(ProcessorTimeFigure.Value(Runs, Run, Index));
+        Holding.push_back(Run);
       }
       std::vector<double> EveryCpu;
       for (const std::optional<double>& Used : CellCpu)
@@ -220,13 +220,14 @@ std::string FormatBenchmarkJson(const Sample& Runs, const std::string& ToolVersi
         Cell["repetition_index"] = Repetition;
         SetTime(&Cell, 1, Values[Repetition],
                 Repetition < CellCpu.size() ? CellCpu[Repetition] : std::nullopt);
-        // User counters, as Google Benchmark writes them, where record
-        // observed the workers' finish times.
+        // The other figures as user counters, as Google Benchmark writes
+        // them, where the run has them.
         Json Entry = Cell;
-        if (Repetition < CellFair.size() && CellFair[Repetition]) {
-          Entry["full_contention"] = CellFair[Repetition]->FullContention;
-          Entry["contending_share"] = CellFair[Repetition]->Contending;
-        }
+        for (const Figure* Declared : FigureTable())
+          if (Declared->Counter != nullptr && Repetition < Holding.size())
+            if (const std::optional<double> Value =
+                    Declared->Value(Runs, Holding[Repetition], Index))
+              Entry[Declared->Counter] = *Value;
         Benchmarks.push_back(Entry);
       }
       if (Values.size() > 1)

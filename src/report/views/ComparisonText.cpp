@@ -32,17 +32,33 @@ std::string Differences(const Sample& A, const Sample& B) {
 
 namespace {
 
-// The processor time's ratio beside the elapsed one, where record took it:
-// its verdict marked with a letter (f faster, s slower).
-std::string CpuColumn(const Comparison& Result, const Judgement* Used) {
-  if (!Result.Cpu)
-    return "";
-  const std::optional<Ratio> Shown = Used ? RatioOf(*Used) : std::nullopt;
-  const char* Mark = !Shown                          ? ""
-                     : Used->Said == Verdict::Slower ? " s"
-                     : Used->Said == Verdict::Faster ? " f"
-                                                     : "  ";
-  return PadLeft(Shown ? RatioText(*Shown) + Mark : "-  ", 9) + "  ";
+// The ratios of the other figures that have a column beside elapsed
+// time's, each its judgement at Index of Family, its verdict marked with a
+// letter (s slower or higher, f faster or lower).
+std::string FigureColumns(const Comparison& Result, std::vector<Judgement> Comparison::*Family,
+                          std::size_t Index) {
+  std::string Text;
+  for (const std::shared_ptr<const Comparison>& Judged : Result.Others) {
+    if (Judged->Of->TableColumn == nullptr)
+      continue;
+    const Judgement& Used = ((*Judged).*Family)[Index];
+    const std::optional<Ratio> Shown = RatioOf(Used);
+    const char* Mark = !Shown                         ? ""
+                       : Used.Said == Verdict::Slower ? " s"
+                       : Used.Said == Verdict::Faster ? " f"
+                                                      : "  ";
+    Text += PadLeft(Shown ? RatioText(*Shown) + Mark : "-  ", 9) + "  ";
+  }
+  return Text;
+}
+
+// Their columns' headers.
+std::string FigureHeaders(const Comparison& Result) {
+  std::string Text;
+  for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
+    if (Judged->Of->TableColumn != nullptr)
+      Text += PadLeft(Judged->Of->TableColumn, 9) + "  ";
+  return Text;
 }
 
 // A comparison as the table is drawn from it, with the cells' verdicts
@@ -69,15 +85,14 @@ std::string CellLine(Drawn* Table, std::size_t Row, int NumThread) {
   Table->Faster += Said == Verdict::Faster;
   Table->Slower += Said == Verdict::Slower;
   return Line + PadLeft(RatioText(*Shown), 8) + PadLeft(BoundsText(*Shown), 18) + "  " +
-         CpuColumn(Table->Result, Table->Result.Cpu ? &Table->Result.Cpu->Cells[Index] : nullptr) +
-         VerdictText(Said) + "\n";
+         FigureColumns(Table->Result, &Comparison::Cells, Index) + VerdictText(Said) + "\n";
 }
 
 // A pooled question's line: a row's (its BufferSize, "row") or a worker
 // count's ("all", its N), the milliseconds the geometric means of its cells'.
 std::string PooledLine(const Drawn& Table, const std::string& First, const std::string& Second,
-                       const Judgement& Judged, const Judgement* Cpu,
-                       const std::vector<std::size_t>& Cells) {
+                       const Judgement& Judged, std::vector<Judgement> Comparison::*Family,
+                       std::size_t Index, const std::vector<std::size_t>& Cells) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
   if (!Mean)
     return "";
@@ -85,12 +100,12 @@ std::string PooledLine(const Drawn& Table, const std::string& First, const std::
          PadLeft(PooledMilliseconds(Table.Result.MeanA, Table.Result, Cells), 9) +
          PadLeft(PooledMilliseconds(Table.Result.MeanB, Table.Result, Cells), 9) +
          PadLeft(RatioText(*Mean), 8) + PadLeft(BoundsText(*Mean), 18) + "  " +
-         CpuColumn(Table.Result, Cpu) + VerdictText(Judged.Said) + "\n";
+         FigureColumns(Table.Result, Family, Index) + VerdictText(Judged.Said) + "\n";
 }
 
 std::string RowLine(const Drawn& Table, std::size_t Row) {
   return PooledLine(Table, std::to_string(ScheduleBufferSizes[Row]), "row", Table.Result.Rows[Row],
-                    Table.Result.Cpu ? &Table.Result.Cpu->Rows[Row] : nullptr, RowCells(Row));
+                    &Comparison::Rows, Row, RowCells(Row));
 }
 
 std::string WorkerLines(const Drawn& Table) {
@@ -98,8 +113,7 @@ std::string WorkerLines(const Drawn& Table) {
   for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread) {
     const std::size_t Index = static_cast<std::size_t>(NumThread - 1);
     Text += PooledLine(Table, "all", std::to_string(NumThread), Table.Result.Workers[Index],
-                       Table.Result.Cpu ? &Table.Result.Cpu->Workers[Index] : nullptr,
-                       WorkerCells(NumThread));
+                       &Comparison::Workers, Index, WorkerCells(NumThread));
   }
   return Text;
 }
@@ -116,16 +130,10 @@ std::string OverallLine(const Drawn& Table) {
                          : std::string(", not judged")) +
           (Drift.empty() ? "" : ", machine and program") + " (" + Plural(Result.RunsA, "run") +
           " and " + Plural(Result.RunsB, "run") + ")\n";
-  if (Result.Cpu)
-    if (const std::optional<Ratio> Used = RatioOf(Result.Cpu->Overall))
-      Line += "processor time, overall: " + RatioText(*Used) +
-              (Used->Bounds ? " " + BoundsText(*Used) + ", " + VerdictText(Result.Cpu->Overall.Said)
-                            : std::string(", not judged")) +
-              "\n";
-  for (const auto& [Judged, Name] : FinishComparisons(Result))
+  for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
     if (const std::optional<Ratio> Seen = RatioOf(Judged->Overall))
-      Line += static_cast<char>(std::tolower(static_cast<unsigned char>(Name[0]))) +
-              Name.substr(1) + ", overall: " + RatioText(*Seen) +
+      Line += static_cast<char>(std::tolower(static_cast<unsigned char>(Judged->Of->Name[0]))) +
+              std::string(Judged->Of->Name + 1) + ", overall: " + RatioText(*Seen) +
               (Seen->Bounds
                    ? " " + BoundsText(*Seen) + ", " + VerdictText(Judged->Overall.Said, Judged->Of)
                    : std::string(", not judged")) +
@@ -141,11 +149,10 @@ std::string OverallLine(const Drawn& Table) {
                           "; the overall ratio is judged with the other worker counts and rows.",
                       84);
   const std::string Stopping = StoppingNote(Result);
-  const std::string Unused = CpuNotCompared(Table.A, Table.B);
-  const std::string Unobserved = FinishNotCompared(Table.A, Table.B);
-  return Line + (Unused.empty() ? "" : Wrapped(Unused + ".", 84)) +
-         (Unobserved.empty() ? "" : Wrapped(Unobserved + ".", 84)) +
-         (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
+  for (const FigureSource* Source : FigureSources())
+    if (const std::string Unused = NotCompared(Table.A, Table.B, *Source); !Unused.empty())
+      Line += Wrapped(Unused + ".", 84);
+  return Line + (Stopping.empty() ? "" : Wrapped("Stopping: " + Stopping + ".", 84)) +
          (Drift.empty() ? "" : "Note: " + Drift + ".\n");
 }
 
@@ -208,7 +215,7 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
     Text += "\nNot compared, as both sides have whole runs:\n" + LeftOut;
   Text += "\n" + PadLeft("BufferSize", 11) + PadLeft("N", 4) + PadLeft("A ms", 9) +
           PadLeft("B ms", 9) + PadLeft("B/A", 8) + PadLeft("interval", 18) + "  " +
-          (Result.Cpu ? PadLeft("cpu B/A", 9) + "  " : "") + "verdict\n";
+          FigureHeaders(Result) + "verdict\n";
   const std::size_t Rows = std::max(RowCount(A), RowCount(B));
   for (std::size_t Row = 0; Row < Rows; ++Row) {
     for (int NumThread = 1; NumThread <= MaxThreads; ++NumThread)
@@ -225,12 +232,9 @@ std::string FormatComparison(const Sample& A, const Sample& B, const Comparison&
                              (Explain ? Method(Table.Result)
                                       : HowToRead(Table.Result, !DriftNote(A, B).empty())),
                          84);
-  if (Result.Cpu)
-    Text += Wrapped("cpu B/A: the ratio of the processor time record took of each measurement "
-                    "(user and system, every thread), judged once elapsed time has an overall "
-                    "verdict, with a share of its level; s and f mark its verdicts, slower (B kept "
-                    "processors busy longer) and faster.",
-                    84);
+  for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
+    if (Judged->Of->TableLegend != nullptr)
+      Text += Wrapped(Judged->Of->TableLegend, 84);
   Text += "missing: the cell is not in both samples; n/a: 0 ms in some run, so no ratio\n";
   if (!Said.empty())
     Text += "\n" + Wrapped(Said, 84);

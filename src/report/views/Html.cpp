@@ -79,7 +79,8 @@ std::string ThreadHeader(const char* First, const char* Last = nullptr) {
   return Header + (Last != nullptr ? "<th>" + std::string(Last) + "</th>" : "") + "</tr>\n";
 }
 
-std::string Figure(const std::string& Chart, const std::string& Note, const std::string& Caption) {
+std::string FigureElement(const std::string& Chart, const std::string& Note,
+                          const std::string& Caption) {
   const std::size_t Start = Chart.find("<svg");
   if (Chart.empty() || Start == std::string::npos)
     return "<p class=\"note\">No chart: " + Escaped(Note) + "</p>\n";
@@ -127,7 +128,7 @@ std::string VerdictClass(Verdict Said) {
                                    : " class=\"undecided\"";
 }
 
-std::string VerdictWord(Verdict Said, Quantity Of) {
+std::string VerdictWord(Verdict Said, const Figure* Of) {
   return HasVerdict(Said)                     ? std::string(" ") + VerdictText(Said, Of)
          : Said == Verdict::NoClearDifference ? " ?"
                                               : "";
@@ -149,19 +150,20 @@ std::string Shade(const std::optional<Ratio>& Shown) {
 
 std::string HtmlSummaryPage(const Sample& Runs, const std::string& Chart,
                             const std::string& ChartNote) {
-  std::string Body =
-      "<p>" + Escaped(Runs.Name) + ": " + Plural(Runs.Runs.size(), "run") +
-      ".</p>\n<h2>How to read this</h2>\n<p>Each cell is the time in "
-      "milliseconds that N workers took to make the same lock-protected "
-      "increments" +
-      std::string(Runs.Runs.size() > 1 ? " (the median over the runs)" : "") +
-      ". With the lock serialising the work at no extra cost, N workers take N "
-      "times as long as one; a cell shaded and in bold took more than " +
-      FormatNumber("%.0f", HotFactor) +
-      " times that: the cost of contention. A * marks a cell whose runs spread "
-      "more than 5 %.</p>\n<h2>Machine</h2>\n" +
-      Facts(Runs) + "<h2>Elapsed milliseconds</h2>\n" + MedianTable(Runs) + "<h2>Chart</h2>\n" +
-      Figure(Chart, ChartNote, "Milliseconds against thread count, one line per BufferSize.");
+  std::string Body = "<p>" + Escaped(Runs.Name) + ": " + Plural(Runs.Runs.size(), "run") +
+                     ".</p>\n<h2>How to read this</h2>\n<p>Each cell is the time in "
+                     "milliseconds that N workers took to make the same lock-protected "
+                     "increments" +
+                     std::string(Runs.Runs.size() > 1 ? " (the median over the runs)" : "") +
+                     ". With the lock serialising the work at no extra cost, N workers take N "
+                     "times as long as one; a cell shaded and in bold took more than " +
+                     FormatNumber("%.0f", HotFactor) +
+                     " times that: the cost of contention. A * marks a cell whose runs spread "
+                     "more than 5 %.</p>\n<h2>Machine</h2>\n" +
+                     Facts(Runs) + "<h2>Elapsed milliseconds</h2>\n" + MedianTable(Runs) +
+                     "<h2>Chart</h2>\n" +
+                     FigureElement(Chart, ChartNote,
+                                   "Milliseconds against thread count, one line per BufferSize.");
   return Page("lockbench: " + Runs.Name, Body);
 }
 
@@ -169,7 +171,7 @@ namespace {
 
 // A pooled ratio's cell: with its interval, shaded like a cell's if asked
 // and decided.
-std::string PooledCell(const Judgement& Judged, Quantity Of, bool Shaded) {
+std::string PooledCell(const Judgement& Judged, const Figure* Of, bool Shaded) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
   return "<td" + VerdictClass(Judged.Said) +
          (Shaded && HasVerdict(Judged.Said) ? Shade(Mean) : "") + ">" +
@@ -230,9 +232,9 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
   const std::string RowHeader =
       "row [" + FormatNumber("%g %%", 100 * (1 - Result.DetailLevel)) + "]";
   Body += "<h2>By worker count</h2>\n" +
-          Figure(Chart, ChartNote,
-                 "B / A by worker count, every row alike, with the worker counts' "
-                 "intervals and verdicts.");
+          FigureElement(Chart, ChartNote,
+                        "B / A by worker count, every row alike, with the worker counts' "
+                        "intervals and verdicts.");
   Body += "<h2>Per cell</h2>\n" + HeatTable(Result, std::max(RowCount(A), RowCount(B)), RowHeader);
   Body += "<h2>How to read this</h2>\n<p>Each cell is B's milliseconds over A's (geometric "
           "means over the runs). " +
@@ -246,17 +248,16 @@ std::string HtmlComparisonPage(const Sample& A, const Sample& B, const Compariso
           "worker count's over every row, and the overall ratio in its corner.</p>\n"
           "<details><summary>How the 5 % is shared</summary>\n<p>" +
           Escaped(Method(Result)) + "</p>\n</details>\n";
-  if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
-    Body += "<h2>Processor time</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
-  if (Result.Cpu)
-    Body += "<h2>Processor time</h2>\n<p>" + Escaped(CpuIntroduction(Result)) + "</p>\n" +
-            HeatTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)), RowHeader);
-  if (const std::string Unused = FinishNotCompared(A, B); !Unused.empty())
-    Body += "<h2>Workers' finish times</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
-  for (const auto& [Judged, Name] : FinishComparisons(Result))
-    Body += "<h2>" + Escaped(Name) + "</h2>\n<p>" + Escaped(FinishIntroduction(*Judged)) +
-            " Red: B's is higher, blue: lower.</p>\n" +
-            HeatTable(*Judged, std::max(RowCount(A), RowCount(B)), RowHeader);
+  for (const FigureSource* Source : FigureSources()) {
+    if (const std::string Unused = NotCompared(A, B, *Source); !Unused.empty())
+      Body += "<h2>" + Escaped(Source->Title) + "</h2>\n<p>" + Escaped(Unused) + ".</p>\n";
+    for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
+      if (Judged->Of->From == Source)
+        Body += "<h2>" + Escaped(Judged->Of->Name) + "</h2>\n<p>" +
+                Escaped(FigureIntroduction(*Judged)) +
+                (Judged->Of->Time ? "" : " Red: B's is higher, blue: lower.") + "</p>\n" +
+                HeatTable(*Judged, std::max(RowCount(A), RowCount(B)), RowHeader);
+  }
   Body += "<h2>Machines</h2>\n<h3>A</h3>\n" + Facts(A) + "<h3>B</h3>\n" + Facts(B);
   const auto [NameA, NameB] = SideNames(A, B);
   return Page("lockbench: " + NameB + " / " + NameA, Body);

@@ -65,7 +65,7 @@ std::string Title(const Sample& Runs) {
   return Escaped(Runs.Name) + " (" + Plural(Runs.Runs.size(), "run") + ")";
 }
 
-std::string VerdictMark(Verdict Said, Quantity Of) {
+std::string VerdictMark(Verdict Said, const Figure* Of) {
   switch (Said) {
   case Verdict::Faster:
     return std::string(" ▼ **") + VerdictText(Said, Of) + "**";
@@ -108,7 +108,7 @@ std::string MarkdownSummary(const Sample& Runs) {
 namespace {
 
 // A pooled ratio with its interval and verdict, or "-".
-std::string Pooled(const Judgement& Judged, Quantity Of) {
+std::string Pooled(const Judgement& Judged, const Figure* Of) {
   const std::optional<Ratio> Mean = RatioOf(Judged);
   return Mean ? RatioText(*Mean) + " " + BoundsText(*Mean) + VerdictMark(Judged.Said, Of) : "-";
 }
@@ -167,16 +167,15 @@ std::string MarkdownComparison(const Sample& A, const Sample& B, const Compariso
       "the runs; the row's ratio with its interval, and in the last row each worker count's over "
       "every row. ? marks a ratio the runs cannot decide.\n\n";
   Text += RatioTable(Result, std::max(RowCount(A), RowCount(B)));
-  if (const std::string Unused = CpuNotCompared(A, B); !Unused.empty())
-    Text += "\n**Processor time**: " + Escaped(Unused) + ".\n";
-  if (Result.Cpu)
-    Text += "\n**Processor time**: " + Escaped(CpuIntroduction(Result)) + "\n\n" +
-            RatioTable(*Result.Cpu, std::max(RowCount(A), RowCount(B)));
-  if (const std::string Unused = FinishNotCompared(A, B); !Unused.empty())
-    Text += "\n**Workers' finish times**: " + Escaped(Unused) + ".\n";
-  for (const auto& [Judged, Name] : FinishComparisons(Result))
-    Text += "\n**" + Name + "**: " + Escaped(FinishIntroduction(*Judged)) + "\n\n" +
-            RatioTable(*Judged, std::max(RowCount(A), RowCount(B)));
+  for (const FigureSource* Source : FigureSources()) {
+    if (const std::string Unused = NotCompared(A, B, *Source); !Unused.empty())
+      Text += "\n**" + std::string(Source->Title) + "**: " + Escaped(Unused) + ".\n";
+    for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
+      if (Judged->Of->From == Source)
+        Text += "\n**" + std::string(Judged->Of->Name) +
+                "**: " + Escaped(FigureIntroduction(*Judged)) + "\n\n" +
+                RatioTable(*Judged, std::max(RowCount(A), RowCount(B)));
+  }
   const std::string Wanted = RunsWanted(Result);
   return Text + (Wanted.empty() ? "" : "\n" + Wanted) + "\n" +
          Escaped(HowToRead(Result, !Drift.empty())) + "\n" +

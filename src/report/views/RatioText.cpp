@@ -127,19 +127,16 @@ std::string Listed(const std::vector<std::string>& Parts) {
   return Text;
 }
 
-// Elapsed time, and processor time and the two finish-time figures where
-// both sides have them: all under one 5 %.
+// Elapsed time and the other figures both sides have: all under one 5 %.
 int FiguresJudged(const Comparison& Result) {
-  return 1 + (Result.Cpu ? 1 : 0) + (Result.FullContention ? 2 : 0);
+  return 1 + static_cast<int>(Result.Others.size());
 }
 
 // The figures beside elapsed time, named.
 std::string OtherFigures(const Comparison& Result) {
   std::vector<std::string> Names;
-  if (Result.Cpu)
-    Names.emplace_back("processor time");
-  if (Result.FullContention)
-    Names.insert(Names.end(), {"full contention", "the contending share"});
+  for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
+    Names.emplace_back(Judged->Of->Words);
   return Listed(Names);
 }
 
@@ -365,82 +362,27 @@ std::string RunsLeftOut(const Comparison& Result) {
   return Text;
 }
 
-namespace {
-
-// Where record took a figure for some runs of A and B but not all: Lead,
-// then which runs lack it and why; empty otherwise. Taken tells whether a
-// run has it.
-template <typename Has>
-std::string NotCompared(const Sample& A, const Sample& B, const std::string& Lead, Has Taken,
-                        const std::vector<std::string> Sample::*Missing) {
+std::string NotCompared(const Sample& A, const Sample& B, const FigureSource& Source) {
   std::string Lacking;
   bool Some = false, All = true;
   for (const auto& [Side, Label] : {std::pair<const Sample*, const char*>{&A, "A"}, {&B, "B"}})
     for (std::size_t Run = 0; Run < Side->Runs.size(); ++Run) {
-      const bool Held = Taken(*Side, Run);
+      const bool Held = Source.Held(*Side, Run);
       Some = Some || Held;
       All = All && Held;
-      const std::vector<std::string>& Why = Side->*Missing;
+      const std::vector<std::string>& Why = Side->*Source.Missing;
       if (!Held)
         Lacking += std::string(Lacking.empty() ? "" : ", ") + Label + " " + Side->RunNames[Run] +
                    (Run < Why.size() && !Why[Run].empty() ? " (" + Why[Run] + ")" : "");
     }
-  return !Some || All ? "" : Lead + Lacking;
+  return !Some || All ? "" : Source.NotCompared + Lacking;
 }
 
-} // namespace
-
-std::string CpuNotCompared(const Sample& A, const Sample& B) {
-  return NotCompared(
-      A, B,
-      "processor time is not compared: it is compared only where record took it for every run, "
-      "and these runs lack it: ",
-      [](const Sample& Side, std::size_t Run) {
-        return Run < Side.Cpu.size() && !Side.Cpu[Run].empty();
-      },
-      &Sample::CpuMissing);
-}
-
-std::string FinishNotCompared(const Sample& A, const Sample& B) {
-  return NotCompared(
-      A, B,
-      "the workers' finish times are not compared: they are compared only where record "
-      "observed them for every run, and these runs lack them: ",
-      [](const Sample& Side, std::size_t Run) {
-        return Run < Side.Finish.size() && !Side.Finish[Run].empty();
-      },
-      &Sample::FinishMissing);
-}
-
-std::vector<std::pair<const Comparison*, std::string>> FinishComparisons(const Comparison& Result) {
-  std::vector<std::pair<const Comparison*, std::string>> Held;
-  if (Result.FullContention)
-    Held.emplace_back(Result.FullContention.get(), "Full contention");
-  if (Result.Contending)
-    Held.emplace_back(Result.Contending.get(), "Contending share");
-  return Held;
-}
-
-std::string FinishIntroduction(const Comparison& Judged) {
+std::string FigureIntroduction(const Comparison& Judged) {
   const std::optional<Ratio> Overall = RatioOf(Judged.Overall);
-  return std::string(Judged.Of == Quantity::Contending
-                         ? "B's contending share over A's (the workers' mean share of the "
-                           "measurement spent contending: 1 when all contended to the end)"
-                         : "B's full contention over A's (the first worker's finish over the "
-                           "measurement's time: 1 when every worker contended to the end)") +
-         ", from the finish times record observed, judged the same way" +
+  return std::string(Judged.Of->Introduction) + ", judged the same way" +
          (Overall ? ": overall " + RatioText(*Overall) + " " + BoundsText(*Overall) + ", " +
                         VerdictText(Judged.Overall.Said, Judged.Of)
                   : std::string()) +
-         ".";
-}
-
-std::string CpuIntroduction(const Comparison& Result) {
-  const std::optional<Ratio> Used = Result.Cpu ? RatioOf(Result.Cpu->Overall) : std::nullopt;
-  return "B's processor time over A's, as record took it of each measurement (user and system, "
-         "every thread), judged the same way" +
-         (Used ? ": overall " + RatioText(*Used) + " " + BoundsText(*Used) + ", " +
-                     VerdictText(Result.Cpu->Overall.Said)
-               : std::string()) +
          ".";
 }

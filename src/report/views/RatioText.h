@@ -52,19 +52,13 @@ std::string ProgramName(const Sample& Side);
 // Both sides' programs, each with its side's letter when the names alone are
 // the same: "A (lockbench)", "B (lockbench)".
 std::pair<std::string, std::string> SideNames(const Sample& A, const Sample& B);
-// What the processor-time table shows, with its overall ratio and verdict.
-std::string CpuIntroduction(const Comparison& Result);
-// Where record took processor time for some runs of A and B but not all,
-// so that none of it is compared: which runs lack it and why, as one
-// sentence; empty when it was compared, or taken for none.
-std::string CpuNotCompared(const Sample& A, const Sample& B);
-// The finish-time comparisons a result holds, each with its name as a
-// heading gives it: "Full contention", "Contending share".
-std::vector<std::pair<const Comparison*, std::string>> FinishComparisons(const Comparison& Result);
-// What a finish-time comparison's table shows, with its overall ratio and verdict.
-std::string FinishIntroduction(const Comparison& Judged);
-// As CpuNotCompared, for the workers' finish times.
-std::string FinishNotCompared(const Sample& A, const Sample& B);
+// What the table of a figure judged beside elapsed time shows, with its
+// overall ratio and verdict.
+std::string FigureIntroduction(const Comparison& Judged);
+// Where record kept Source for some runs of A and B but not all, so that
+// none of its figures is compared: which runs lack it and why, as one
+// sentence; empty when it was compared, or kept for none.
+std::string NotCompared(const Sample& A, const Sample& B, const FigureSource& Source);
 // Text wrapped at Width columns, each line ended.
 std::string Wrapped(const std::string& Text, std::size_t Width);
 // What the runs are too few for, with what to add; empty when enough.

@@ -2,6 +2,7 @@
 // thread count: the median over the runs, its spread, the contention factor.
 #pragma once
 
+#include "report/figures/Figure.h"
 #include "report/read/Sample.h"
 
 #include "common/Schedule.h"
@@ -25,26 +26,8 @@ using MedianRow = std::array<MedianCell, MaxThreads>;
 
 std::vector<MedianRow> SampleMedians(const Sample& Runs);
 
-// Processor time over elapsed time per cell: how many processors the lock
-// kept busy, the median over the runs record took it for; none where no run
-// has it. Empty when no run has any.
-using BusyRow = std::array<std::optional<double>, MaxThreads>;
-std::vector<BusyRow> SampleBusy(const Sample& Runs);
-
-// The processor milliseconds of the cell of Row with NumThread threads in
-// Run, where record took them.
-std::optional<double> CellCpuMilliseconds(const Sample& Runs, std::size_t Run, std::size_t Row,
-                                          int NumThread);
-
-// How fairly the lock was shared per cell, from the workers' finish times
-// record observed: the first worker's end over the measurement's time, and
-// the workers' mean share of it spent contending, each the median over the
-// runs that have it (none with one worker). Empty when no run has any.
-struct FairnessRow {
-  std::array<std::optional<double>, MaxThreads> FullContention, Contending;
-};
-std::vector<FairnessRow> SampleFairness(const Sample& Runs);
-
-// One cell's fairness in Run, where record observed it.
-std::optional<Fairness> CellFairnessOf(const Sample& Runs, std::size_t Run, std::size_t Row,
-                                       int NumThread);
+// What the summary's table of Of shows per cell (row, then thread count):
+// the median over the runs that have it; none where no run has it. Empty
+// when no run has any.
+using FigureRow = std::array<std::optional<double>, MaxThreads>;
+std::vector<FigureRow> SampleFigure(const Sample& Runs, const Figure& Of);

@@ -28,32 +28,28 @@ std::string FormatCsv(const Sample& Runs) {
   // One run needs no run column, and scripts that read one report's CSV
   // expect none.
   const bool Named = Runs.Runs.size() > 1;
-  // Processor time is a column only where record took it, so that the CSV
-  // of a report or an older recording stays as scripts know it.
-  const bool Cpu = !SampleBusy(Runs).empty();
-  const bool Fair = !SampleFairness(Runs).empty();
-  std::string Text = std::string(Named ? "run," : "") +
-                     "buffer_size,pass_count,threads,elapsed_ms" + (Cpu ? ",cpu_ms" : "") +
-                     (Fair ? ",full_contention,contending_share" : "") + "\n";
+  // A figure is a column only where record kept it, so that the CSV of a
+  // report or an older recording stays as scripts know it.
+  std::vector<const Figure*> Columns;
+  for (const Figure* Declared : FigureTable())
+    if (!SampleFigure(Runs, *Declared).empty())
+      Columns.push_back(Declared);
+  std::string Text = std::string(Named ? "run," : "") + "buffer_size,pass_count,threads,elapsed_ms";
+  for (const Figure* Column : Columns)
+    Text += std::string(",") + Column->Column;
+  Text += "\n";
   for (std::size_t Index = 0; Index < Runs.Runs.size(); ++Index)
     for (std::size_t Place = 0; Place < Runs.Runs[Index].Rows.size(); ++Place) {
       const ReportRow& Row = Runs.Runs[Index].Rows[Place];
       for (std::size_t Cell = 0; Cell < Row.Elapsed.size(); ++Cell) {
-        const std::optional<double> Used =
-            CellCpuMilliseconds(Runs, Index, Place, static_cast<int>(Cell + 1));
-        const std::optional<Fairness> Shared =
-            CellFairnessOf(Runs, Index, Place, static_cast<int>(Cell + 1));
         Text += (Named ? CsvField(Runs.RunNames[Index]) + "," : std::string()) +
                 std::to_string(Row.BufferSize) + "," + std::to_string(Row.PassCount) + "," +
-                std::to_string(Cell + 1) + "," + std::to_string(Row.Elapsed[Cell]) +
-                (!Cpu   ? ""
-                 : Used ? FormatNumber(",%.3f", *Used)
-                        : ",") +
-                (!Fair    ? ""
-                 : Shared ? FormatNumber(",%.4f", Shared->FullContention) +
-                                FormatNumber(",%.4f", Shared->Contending)
-                          : ",,") +
-                "\n";
+                std::to_string(Cell + 1) + "," + std::to_string(Row.Elapsed[Cell]);
+        for (const Figure* Column : Columns) {
+          const std::optional<double> Value = Column->Value(Runs, Index, Place * MaxThreads + Cell);
+          Text += "," + (Value ? FormatNumber(Column->CsvFormat, *Value) : "");
+        }
+        Text += "\n";
       }
     }
   return Text;
@@ -84,61 +80,41 @@ std::size_t LoneWidth(const Report& Parsed) {
   return Width;
 }
 
-// Processor time over elapsed time: a lock whose waiters sleep keeps about
-// one processor busy however many wait; one that spins keeps them all.
-std::string BusyTable(const Sample& Runs, std::size_t Width) {
-  const std::vector<BusyRow> Busy = SampleBusy(Runs);
+// The tables of the figures from Source, then the runs that lack it.
+std::string SourceTables(const Sample& Runs, const FigureSource& Source, std::size_t Width) {
   std::string Missing;
-  for (std::size_t Run = 0; Run < Runs.CpuMissing.size(); ++Run)
-    if (!Runs.CpuMissing[Run].empty())
-      Missing += "  " + Runs.RunNames[Run] + ": not taken: " + Runs.CpuMissing[Run] + "\n";
-  if (Busy.empty())
-    return Missing.empty() ? "" : "\nProcessor time:\n" + Missing;
-  std::string Text = "\nProcessors kept busy: processor time over elapsed time, the median over "
-                     "the runs record took it for\n(user and system, every thread; about 1 where "
-                     "waiters sleep, up to the thread count where they spin).\n\n" +
-                     PadLeft("BufferSize", 11) + ThreadHeader(Width) + "\n";
-  for (std::size_t Row = 0; Row < Busy.size(); ++Row) {
-    Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
-    for (const std::optional<double>& Share : Busy[Row])
-      Text += PadLeft(Share ? FormatNumber("%.2f", *Share) : "-", Width);
-    Text += "\n";
+  const std::vector<std::string>& Why = Runs.*Source.Missing;
+  for (std::size_t Run = 0; Run < Why.size(); ++Run)
+    if (!Why[Run].empty())
+      Missing += "  " + Runs.RunNames[Run] + ": " + Source.Lacking + ": " + Why[Run] + "\n";
+  std::string Tables;
+  bool Any = false;
+  for (const Figure* Declared : FigureTable()) {
+    if (Declared->From != &Source)
+      continue;
+    const std::vector<FigureRow> Rows = SampleFigure(Runs, *Declared);
+    Any = Any || !Rows.empty();
+    Tables += Declared->Legend + PadLeft("BufferSize", 11) + ThreadHeader(Width) + "\n";
+    for (std::size_t Row = 0; Row < RowCount(Runs); ++Row) {
+      Tables += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
+      for (std::size_t Place = 0; Place < MaxThreads; ++Place) {
+        const std::optional<double> Shown = Row < Rows.size() ? Rows[Row][Place] : std::nullopt;
+        Tables += PadLeft(Shown ? FormatNumber(Declared->ShownFormat, *Shown) : "-", Width);
+      }
+      Tables += "\n";
+    }
   }
-  return Text + Missing;
+  if (!Any)
+    return Missing.empty() ? "" : "\n" + std::string(Source.Title) + ":\n" + Missing;
+  return Tables + Missing;
 }
 
-// The workers' finish times: how long every worker contended, and how
-// evenly they progressed. A lock that lets its holder take it again lets
-// some finish early, and the rest of the measurement has fewer contending.
-std::string FairnessTables(const Sample& Runs, std::size_t Width) {
-  const std::vector<FairnessRow> Rows = SampleFairness(Runs);
-  std::string Missing;
-  for (std::size_t Run = 0; Run < Runs.FinishMissing.size(); ++Run)
-    if (!Runs.FinishMissing[Run].empty())
-      Missing += "  " + Runs.RunNames[Run] + ": not observed: " + Runs.FinishMissing[Run] + "\n";
-  if (Rows.empty())
-    return Missing.empty() ? "" : "\nWorkers' finish times:\n" + Missing;
-  const auto Table = [&](const char* Title, auto Figures) {
-    std::string Text = std::string(Title) + PadLeft("BufferSize", 11) + ThreadHeader(Width) + "\n";
-    for (std::size_t Row = 0; Row < Rows.size(); ++Row) {
-      Text += PadLeft(std::to_string(ScheduleBufferSizes[Row]), 11);
-      for (const std::optional<double>& Figure : Figures(Rows[Row]))
-        Text += PadLeft(Figure ? FormatNumber("%.3f", *Figure) : "-", Width);
-      Text += "\n";
-    }
-    return Text;
-  };
-  return Table("\nFull contention: the first worker's finish over the measurement's time, the "
-               "median over the runs\nrecord observed (1: every worker contended to the end; "
-               "1/N: they finished one after another;\n- with one worker, who shares the lock "
-               "with nobody).\n\n",
-               [](const FairnessRow& Row) { return Row.FullContention; }) +
-         Table("\nContending share: the workers' mean share of the measurement spent contending, "
-               "their ends' sum\nover N times its time, the median over the runs (1: all "
-               "contended to the end; (N+1)/(2N), 0.5625\nwith 8 workers: they finished one "
-               "after another, the least when all make the same passes).\n\n",
-               [](const FairnessRow& Row) { return Row.Contending; }) +
-         Missing;
+// Every declared figure's table, by source.
+std::string FigureTables(const Sample& Runs, std::size_t Width) {
+  std::string Text;
+  for (const FigureSource* Source : FigureSources())
+    Text += SourceTables(Runs, *Source, Width);
+  return Text;
 }
 
 } // namespace
@@ -202,10 +178,10 @@ std::string FormatSummary(const Sample& Runs) {
            (Runs.Runs[0].Complete ? ""
                                   : "\n" + Runs.Runs[0].Stopped +
                                         "; - marks a measurement the report does not hold\n") +
-           BusyTable(Runs, Width) + FairnessTables(Runs, Width);
+           FigureTables(Runs, Width);
   Text += Spreads;
   if (Untrusted > 0)
     Text += "\n" + Plural(static_cast<std::size_t>(Untrusted), "cell") +
             " spread above the limit: record more runs, on a quieter machine.\n";
-  return Text + BusyTable(Runs, Width) + FairnessTables(Runs, Width);
+  return Text + FigureTables(Runs, Width);
 }
