@@ -6,6 +6,8 @@
 #include "ToolFixture.h"
 
 #include "report/basics/Sha256.h"
+#include "report/figures/Figure.h"
+#include "report/observer/FinishObserver.h"
 #include "report/record/ObservedFinishes.h"
 #include "report/recording/FinishFile.h"
 #include "report/stats/Statistics.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,12 +31,15 @@ namespace {
 constexpr std::size_t Cells = ScheduleRows * MaxThreads;
 
 // Finish times for every measurement of CompleteReport: the first worker at
-// half the measurement, the others at its end.
+// half the measurement, the others at its end; worker W slept W times, was
+// made to give way 10 times, and used 100 us of user and 1 of system time.
 FinishTimes HalfThenAll() {
   FinishTimes Times;
   Times.ReportDigest = Sha256Hex(CompleteReport);
   for (const MeasurementLine& Line : MeasurementLines(CompleteReport)) {
-    FinishMeasurement Measurement{Line.Line, 1000, {500}};
+    const auto N = static_cast<std::uint64_t>(Line.NumThread);
+    FinishMeasurement Measurement{
+        Line.Line, 1000, {500}, WorkerUsage{N * (N - 1) / 2, 10 * N, 100 * N, N}};
     Measurement.Finishes.resize(static_cast<std::size_t>(Line.NumThread), 1000);
     Times.Measurements.push_back(Measurement);
   }
@@ -43,7 +49,7 @@ FinishTimes HalfThenAll() {
 // The observer's notes for CompleteReport as HalfThenAll has them, the
 // clock at 10,000 ns per measurement.
 std::string NotesOfHalfThenAll() {
-  std::string Notes = "lockbench finish observer 1\n";
+  std::string Notes = LOCKBENCH_FINISH_OBSERVER_HEADER "\n";
   std::string Ends;
   std::uint64_t Clock = 1000000;
   std::size_t Readings = 0;
@@ -51,7 +57,8 @@ std::string NotesOfHalfThenAll() {
     Notes += "clock " + std::to_string(Clock) + "\nclock " + std::to_string(Clock + 1000) + "\n";
     for (int Worker = 0; Worker < Line.NumThread; ++Worker)
       Ends += "end " + std::to_string(Readings) + " " +
-              std::to_string(Clock + (Worker == 0 ? 500 : 1000)) + "\n";
+              std::to_string(Clock + (Worker == 0 ? 500 : 1000)) + " " + std::to_string(Worker) +
+              " 10 100 1\n";
     Readings += 2;
     Clock += 10000;
   }
@@ -72,6 +79,47 @@ TEST(FinishFile, RoundTripsAndGivesEachCellItsFairness) {
   }
 }
 
+// Each cell's usage, summed over its workers, becomes sleeps per 1,000
+// passes, preemptions per measurement and the kernel share.
+TEST(FinishFile, UsageGivesEachCellWhyFigures) {
+  FinishTimes Read;
+  std::string Why;
+  ASSERT_TRUE(ParseFinishFile(FormatFinishFile(HalfThenAll()), &Read, &Why)) << Why;
+  Sample Runs;
+  ASSERT_TRUE(SampleOfBytes(CompleteReport, "report.txt", &Runs));
+  std::vector<Fairness> Shared;
+  ASSERT_TRUE(CellFairness(CompleteReport, Read, Cells, MaxThreads, &Shared, &Why)) << Why;
+  Runs.Finish = {Shared};
+  for (std::size_t Cell = 0; Cell < Cells; ++Cell) {
+    const double N = static_cast<double>(Cell % MaxThreads + 1);
+    const double Passes = Runs.Runs[0].Rows[Cell / MaxThreads].PassCount;
+    ASSERT_TRUE(Shared[Cell].Usage) << Cell;
+    // Workers 0 to N-1 slept 0 to N-1 times.
+    EXPECT_DOUBLE_EQ(*SleepsFigure.Value(Runs, 0, Cell), 1000 * (N - 1) / 2 / Passes) << Cell;
+    EXPECT_DOUBLE_EQ(*PreemptionsFigure.Value(Runs, 0, Cell), 10 * N) << Cell;
+    EXPECT_DOUBLE_EQ(*KernelShareFigure.Value(Runs, 0, Cell), 1.0 / 101) << Cell;
+  }
+  // A file from before usage was observed has none, and says nothing of it.
+  std::string First = FormatFinishFile(HalfThenAll());
+  First.replace(0, First.find('\n'), "lockbench finish 1");
+  std::string Line;
+  std::istringstream Lines(First);
+  std::string Stripped;
+  while (std::getline(Lines, Line))
+    Stripped += Line.substr(0, Line.find(" usage ")) + "\n";
+  ASSERT_TRUE(ParseFinishFile(Stripped, &Read, &Why)) << Why;
+  EXPECT_FALSE(Read.UsageObserved);
+  EXPECT_EQ(Read.UsageMissing, "");
+  ASSERT_TRUE(CellFairness(CompleteReport, Read, Cells, MaxThreads, &Shared, &Why)) << Why;
+  Runs.Finish = {Shared};
+  EXPECT_FALSE(SleepsFigure.Value(Runs, 0, 0));
+  // Usage on some lines of a file that has it, and not on others, is refused.
+  std::string Damaged = FormatFinishFile(HalfThenAll());
+  const std::size_t Usage = Damaged.find(" usage ");
+  Damaged.erase(Usage, Damaged.find('\n', Usage) - Usage);
+  EXPECT_FALSE(ParseFinishFile(Damaged, &Read, &Why));
+}
+
 // Both figures span what a lock can give workers that all make the same
 // passes: 1 when they all contend to the end; when they finish one after
 // another, 1/N and (N+1)/(2N), the floors the legends state.
@@ -81,14 +129,14 @@ TEST(FinishFile, FairnessReachesTheEndsItsLegendStates) {
     FinishMeasurement Ends;
     double FullContention, Contending;
   } Cases[] = {
-      {"all to the end", {1, 100, {100, 100, 100, 100}}, 1, 1},
-      {"one after another, 4", {1, 100, {25, 50, 75, 100}}, 0.25, 5.0 / 8},
+      {"all to the end", {1, 100, {100, 100, 100, 100}, std::nullopt}, 1, 1},
+      {"one after another, 4", {1, 100, {25, 50, 75, 100}, std::nullopt}, 0.25, 5.0 / 8},
       {"one after another, 8",
-       {1, 800, {100, 200, 300, 400, 500, 600, 700, 800}},
+       {1, 800, {100, 200, 300, 400, 500, 600, 700, 800}, std::nullopt},
        1.0 / 8,
        9.0 / 16},
-      {"one left early", {1, 1000, {500, 1000, 1000}}, 0.5, 2.5 / 3},
-      {"one worker", {1, 100, {90}}, 0, 0},
+      {"one left early", {1, 1000, {500, 1000, 1000}, std::nullopt}, 0.5, 2.5 / 3},
+      {"one worker", {1, 100, {90}, std::nullopt}, 0, 0},
   };
   for (const auto& Case : Cases) {
     const Fairness Seen = FairnessOf(Case.Ends);
@@ -109,13 +157,21 @@ std::string WithoutLine(const std::string& Text, std::size_t Index) {
 
 TEST(FinishFile, DamagedOrForeignFilesAreRefused) {
   const std::string Digest = "report sha256 " + Sha256Hex(CompleteReport) + "\n";
-  const std::string Head = std::string(FinishFileHeader) + "\n" + Digest;
+  // The times alone, as the first form has them, then with usage.
+  const std::string Head = "lockbench finish 1\n" + Digest;
+  const std::string WithUsage = std::string(FinishFileHeader) + "\n" + Digest;
   const std::string Good = FormatFinishFile(HalfThenAll());
   const std::pair<const char*, std::string> Cases[] = {
-      {"another header", "lockbench finish 2\n" + Digest + "2 100 50\n"},
+      {"another header", "lockbench finish 3\n" + Digest + "2 100 50\n"},
       {"cut inside a line", Good.substr(0, Good.size() - 3)},
-      {"no digest", std::string(FinishFileHeader) + "\n2 100 50\n"},
-      {"a short digest", std::string(FinishFileHeader) + "\nreport sha256 abc\n2 100 50\n"},
+      {"no digest", "lockbench finish 1\n2 100 50\n"},
+      {"a short digest", "lockbench finish 1\nreport sha256 abc\n2 100 50\n"},
+      {"usage on no line", WithUsage + "2 100 50\n"},
+      {"usage on one line of two", WithUsage + "2 100 50 usage 1 2 3 4\n3 100 50 60\n"},
+      {"usage cut short", WithUsage + "2 100 50 usage 1 2 3\n"},
+      {"usage in the first form", Head + "2 100 50 usage 1 2 3 4\n"},
+      {"usage missing, and there", WithUsage + "usage missing: why\n2 100 50 usage 1 2 3 4\n"},
+      {"usage missing without why", WithUsage + "usage missing: \n2 100 50\n"},
       {"lines out of order", Head + "3 100 50 60\n2 100 50\n"},
       {"a line twice", Head + "2 100 50\n2 100 50\n"},
       {"no worker", Head + "2 100\n"},
@@ -138,15 +194,15 @@ TEST(FinishFile, DamagedOrForeignFilesAreRefused) {
   // Whole, but not of this report: another report, a line that is no
   // measurement, a measurement with another count of workers.
   const std::pair<const char*, std::string> Foreign[] = {
-      {"another report's", std::string(FinishFileHeader) + "\nreport sha256 " +
-                               Sha256Hex(CompleteReport + "x") + "\n2 100 50\n"},
+      {"another report's",
+       "lockbench finish 1\nreport sha256 " + Sha256Hex(CompleteReport + "x") + "\n2 100 50\n"},
       {"a header line", Head + "1 100 50\n"},
       {"three workers for one", Head + "2 100 50 60 70\n"},
       // record writes a line for every measurement: one cut at a line end,
       // or missing a line, would leave cells empty without a word.
       {"cut after the first row", Good.substr(0, Good.find("\n11 ") + 1)},
       {"a measurement's line deleted", WithoutLine(Good, 5)},
-      {"a line more", Good + "9999 100 50\n"},
+      {"a line more", Good + "9999 100 50 usage 0 0 0 0\n"},
   };
   for (const auto& [Name, Bytes] : Foreign) {
     FinishTimes Read;
@@ -185,6 +241,25 @@ TEST(ObservedFinishes, NotesThatFitTheReportBecomeItsFile) {
   EXPECT_EQ(FormatFinishFile(Matched), FormatFinishFile(HalfThenAll()));
 }
 
+// A worker whose usage could not be read: the finish times are kept, and no
+// measurement has usage, since a sum of the others' would read as fewer.
+TEST(ObservedFinishes, UsageOfSomeWorkersIsNoneAtAll) {
+  std::string Notes = NotesOfHalfThenAll();
+  const std::string Line = "end 0 1000500 0 10 100 1\n";
+  Notes.replace(Notes.find(Line), Line.size(), "end 0 1000500\n");
+  const FinishTimes Matched = MatchFinishes(Notes, CompleteReport);
+  ASSERT_EQ(Matched.Missing, "");
+  EXPECT_EQ(Matched.UsageMissing, "a worker's resource usage could not be read");
+  ASSERT_FALSE(Matched.Measurements.empty());
+  for (const FinishMeasurement& Measurement : Matched.Measurements)
+    EXPECT_FALSE(Measurement.Usage) << Measurement.Line;
+  FinishTimes Read;
+  std::string Why;
+  ASSERT_TRUE(ParseFinishFile(FormatFinishFile(Matched), &Read, &Why)) << Why;
+  EXPECT_EQ(Read.UsageMissing, Matched.UsageMissing);
+  EXPECT_EQ(Read.Measurements.size(), Matched.Measurements.size());
+}
+
 // Anything that does not fit the report measurement for measurement is
 // missing, with why, never a figure.
 TEST(ObservedFinishes, NotesThatDoNotFitAreMissingWithWhy) {
@@ -196,14 +271,21 @@ TEST(ObservedFinishes, NotesThatDoNotFitAreMissingWithWhy) {
     Changed.erase(Changed.find(Line), Line.size());
     return Changed;
   };
+  const auto Replaced = [&](const std::string& Line, const std::string& By) {
+    std::string Changed = Notes;
+    Changed.replace(Changed.find(Line), Line.size(), By);
+    return Changed;
+  };
   const std::pair<const char*, std::string> Cases[] = {
       {"nothing: not loaded, or no exit", ""},
       {"cut short", Body},
       {"more than it keeps", Body + "overflow\n"},
-      {"another header", "lockbench finish observer 2\n" + Notes.substr(28)},
+      {"another header", "lockbench finish observer 9\n" + Notes.substr(28)},
       {"a damaged line", Body + "end x 5\n" + Done},
-      {"a clock reading too many", "lockbench finish observer 1\nclock 1\n" + Notes.substr(28)},
-      {"a worker too few", Without("end 0 1000500\n")},
+      {"a damaged usage", Replaced("end 0 1000500 0 10 100 1\n", "end 0 1000500 0 10 100\n")},
+      {"a clock reading too many",
+       LOCKBENCH_FINISH_OBSERVER_HEADER "\nclock 1\n" + Notes.substr(28)},
+      {"a worker too few", Without("end 0 1000500 0 10 100 1\n")},
       {"a thread of no measurement", Body + "end 99999 1\n" + Done},
       {"a worker ending before the gate", Body + "end 0 999999\n" + Done},
       {"a report of another schedule", Notes},
@@ -223,8 +305,10 @@ std::string FinishFileFor(const std::string& Report, double Share) {
   FinishTimes Times;
   Times.ReportDigest = Sha256Hex(Report);
   for (const MeasurementLine& Line : MeasurementLines(Report)) {
-    FinishMeasurement Measurement{
-        Line.Line, 1000000, {static_cast<std::uint64_t>(std::llround(1000000 * Share))}};
+    FinishMeasurement Measurement{Line.Line,
+                                  1000000,
+                                  {static_cast<std::uint64_t>(std::llround(1000000 * Share))},
+                                  std::nullopt};
     Measurement.Finishes.resize(static_cast<std::size_t>(Line.NumThread), 1000000);
     Times.Measurements.push_back(Measurement);
   }
@@ -381,13 +465,94 @@ TEST_F(FinishRecording, TicketWorkersFinishTogetherHoggingOnesOneByOne) {
   EXPECT_NE(Summary.Stdout.find("Full contention"), std::string::npos) << Summary.Stdout;
   EXPECT_NE(Summary.Stdout.find("Contending share"), std::string::npos);
   // Processor time may be missing (a sanitizer's own process at exit): its
-  // column comes and goes; the finish times' are the last two.
+  // column comes and goes; the finish times' and the usage's are the last.
   const ProgramResult Csv = Tool({"csv", Directory + "/rec/1-lockbench-ticket-tiny"});
   const std::string Header = SplitLines(Csv.Stdout).at(0);
+  const std::string Observed =
+      ",full_contention,contending_share,sleeps_per_1000_passes,preemptions,kernel_share";
   EXPECT_EQ(Header.rfind("run,buffer_size,pass_count,threads,elapsed_ms,", 0), 0u) << Header;
-  EXPECT_EQ(Header.substr(Header.size() - 33), ",full_contention,contending_share") << Header;
+  ASSERT_GT(Header.size(), Observed.size());
+  EXPECT_EQ(Header.substr(Header.size() - Observed.size()), Observed) << Header;
   const ProgramResult Json = Tool({"json", Directory + "/rec/1-lockbench-ticket-tiny"});
   EXPECT_NE(Json.Stdout.find("\"contending_share\": "), std::string::npos);
+}
+
+// Each cell's workers' usage summed from the run-N.finish of a recording of
+// Program, by cell; fails the test where a cell has none.
+std::vector<WorkerUsage> CellUsages(const std::string& Folder) {
+  Sample Runs;
+  EXPECT_TRUE(ReadSample({Folder}, &Runs));
+  std::vector<WorkerUsage> Usages(Cells);
+  for (std::size_t Run = 0; Run < Runs.Runs.size(); ++Run)
+    for (std::size_t Cell = 0; Cell < Cells; ++Cell) {
+      EXPECT_TRUE(Run < Runs.Finish.size() && Runs.Finish[Run][Cell].Usage) << Folder << Cell;
+      if (Run < Runs.Finish.size() && Runs.Finish[Run][Cell].Usage) {
+        Usages[Cell].Voluntary += Runs.Finish[Run][Cell].Usage->Voluntary;
+        Usages[Cell].Involuntary += Runs.Finish[Run][Cell].Usage->Involuntary;
+      }
+    }
+  return Usages;
+}
+
+// Summed over the cells with Workers workers.
+std::uint64_t Sum(const std::vector<WorkerUsage>& Usages, std::size_t Workers,
+                  std::uint64_t WorkerUsage::*Count) {
+  std::uint64_t Total = 0;
+  for (std::size_t Row = 0; Row < ScheduleRows; ++Row)
+    Total += Usages[Row * MaxThreads + Workers - 1].*Count;
+  return Total;
+}
+
+// The mutex's eight workers on two processors wait in the kernel for it
+// (and at the gate, held while they start); the ticket lock's spin and never
+// sleep for it. Pinned to one processor, the spinning workers are made to
+// give way: every yield to another runnable worker, and every spin to the
+// end of a time slice, is an involuntary switch, which one worker alone,
+// with nobody to yield to, does not make.
+TEST_F(FinishRecording, WorkersThatSleepOrAreMadeToGiveWayAreCounted) {
+  const ProgramResult Made =
+      Record({LOCKBENCH_TINY_PROGRAM, LOCKBENCH_TICKET_TINY_PROGRAM}, true, 2);
+  ASSERT_EQ(Made.ExitStatus, 0) << Made.Stderr;
+  const std::vector<WorkerUsage> Mutex = CellUsages(Directory + "/rec/1-lockbench-tiny");
+  const std::vector<WorkerUsage> Ticket = CellUsages(Directory + "/rec/2-lockbench-ticket-tiny");
+  std::printf("sleeps with 8 workers: mutex %llu, ticket %llu\n",
+              static_cast<unsigned long long>(Sum(Mutex, 8, &WorkerUsage::Voluntary)),
+              static_cast<unsigned long long>(Sum(Ticket, 8, &WorkerUsage::Voluntary)));
+  EXPECT_GE(Sum(Mutex, 8, &WorkerUsage::Voluntary), 8u);
+  EXPECT_GT(Sum(Mutex, 8, &WorkerUsage::Voluntary), Sum(Ticket, 8, &WorkerUsage::Voluntary));
+
+  Forget();
+  ProgramOptions Pinned;
+  Pinned.Arguments = {"-c",
+                      "0",
+                      LOCKBENCH_REPORT_PROGRAM,
+                      "record",
+                      "--wait-quiet",
+                      "0",
+                      "-n",
+                      "1",
+                      "--finish-times",
+                      "-o",
+                      Directory + "/rec",
+                      "--lockbench",
+                      LOCKBENCH_TICKET_TINY_PROGRAM};
+  const ProgramResult OneProcessor = RunProgram("/usr/bin/taskset", Pinned);
+  ASSERT_EQ(OneProcessor.ExitStatus, 0) << OneProcessor.Stderr;
+  const std::vector<WorkerUsage> Spun = CellUsages(Directory + "/rec");
+  std::uint64_t Contended = 0;
+  for (std::size_t Workers = 2; Workers <= MaxThreads; ++Workers)
+    Contended += Sum(Spun, Workers, &WorkerUsage::Involuntary);
+  const std::uint64_t Alone = Sum(Spun, 1, &WorkerUsage::Involuntary);
+  std::printf("involuntary switches pinned to one processor: %llu with 2 to 8 workers, %llu "
+              "with one\n",
+              static_cast<unsigned long long>(Contended), static_cast<unsigned long long>(Alone));
+  // Each row's passes yield to another worker at least once a pass for all
+  // but the last worker standing.
+  EXPECT_GE(Contended, 255u);
+  EXPECT_GT(Contended, 10 * Alone);
+  // Each worker's own: one worker alone makes fewer than one a pass (511 in
+  // all), where the whole process's usage would hold every earlier worker's.
+  EXPECT_LT(Alone, 511u);
 }
 
 // Without the option record makes today's files; with it the report is still

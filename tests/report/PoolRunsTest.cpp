@@ -178,19 +178,17 @@ TEST(PoolRuns, EveryFigureSharesOneLevel) {
   for (unsigned Mask = 0; Mask < (1u << Pool.Runs.size()); ++Mask) {
     Sample Sides[2];
     for (std::size_t Run = 0; Run < Pool.Runs.size(); ++Run) {
-      Sample& Into = Sides[(Mask >> Run) & 1u];
-      Into.Runs.push_back(Pool.Runs[Run]);
-      Into.Cpu.push_back(Pool.Cpu[Run]);
-      Into.CpuMissing.push_back(Pool.CpuMissing[Run]);
-      Into.Finish.push_back(Pool.Finish[Run]);
-      Into.FinishMissing.push_back(Pool.FinishMissing[Run]);
+      KeepRun(Pool, Run, &Sides[(Mask >> Run) & 1u]);
     }
     if (Sides[1].Runs.size() != Side)
       continue;
     ++Splits;
     const Comparison Result =
         CompareSamples(Sides[0], Sides[1], {OverallLevel, nullptr, nullptr, false});
-    ASSERT_EQ(Result.Others.size(), FigureTable().size());
+    std::size_t Held = 0;
+    for (const Figure* Declared : FigureTable())
+      Held += HeldByEveryRun(Pool, *Declared->From);
+    ASSERT_EQ(Result.Others.size(), Held);
     bool Said = Any(Result);
     for (const std::shared_ptr<const Comparison>& Other : Result.Others) {
       Said = Said || Any(*Other);

@@ -49,7 +49,8 @@ struct Figure {
   const char* TableLegend;
 };
 
-extern const Figure ProcessorTimeFigure, FullContentionFigure, ContendingShareFigure;
+extern const Figure ProcessorTimeFigure, FullContentionFigure, ContendingShareFigure, SleepsFigure,
+    PreemptionsFigure, KernelShareFigure;
 
 // The declared figures in the order every view shows them. A test may add a
 // figure of its own here to see it flow through every view.

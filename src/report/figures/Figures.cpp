@@ -3,8 +3,9 @@
 #include <algorithm>
 
 std::vector<const Figure*>& FigureTable() {
-  static std::vector<const Figure*> Table = {&ProcessorTimeFigure, &FullContentionFigure,
-                                             &ContendingShareFigure};
+  static std::vector<const Figure*> Table = {&ProcessorTimeFigure,   &FullContentionFigure,
+                                             &ContendingShareFigure, &SleepsFigure,
+                                             &PreemptionsFigure,     &KernelShareFigure};
   return Table;
 }
 

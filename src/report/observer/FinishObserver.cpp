@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ constexpr unsigned MaxEnds = 16384;
 struct End {
   uint32_t After; // driver readings before the thread was started
   uint64_t At;
+  bool Used; // the thread's resource usage was read
+  uint64_t Voluntary, Involuntary, UserMicros, SystemMicros;
 };
 
 int Output = -1; // the descriptor record handed over; -1: not observing
@@ -68,6 +71,10 @@ uint64_t Nanoseconds(const struct timespec& Time) {
   return static_cast<uint64_t>(Time.tv_sec) * 1000000000u + static_cast<uint64_t>(Time.tv_nsec);
 }
 
+uint64_t Microseconds(const struct timeval& Time) {
+  return static_cast<uint64_t>(Time.tv_sec) * 1000000u + static_cast<uint64_t>(Time.tv_usec);
+}
+
 struct Start {
   void* (*Routine)(void*);
   void* Argument;
@@ -81,9 +88,20 @@ void* Observed(void* Given) {
   void* const Result = Begun.Routine(Begun.Argument);
   struct timespec Now;
   if (RealClock()(CLOCK_MONOTONIC, &Now) == 0) {
+    // The thread's own usage, read after its end was: what it cost the
+    // kernel (sleeps, being made to give way, system time) over its routine.
+    struct rusage Usage;
+    const bool Used = getrusage(RUSAGE_THREAD, &Usage) == 0;
     const unsigned Slot = __atomic_fetch_add(&EndCount, 1, __ATOMIC_RELAXED);
     if (Slot < MaxEnds)
-      Ends[Slot] = End{Begun.After, Nanoseconds(Now)};
+      Ends[Slot] = Used ? End{Begun.After,
+                              Nanoseconds(Now),
+                              true,
+                              static_cast<uint64_t>(Usage.ru_nvcsw),
+                              static_cast<uint64_t>(Usage.ru_nivcsw),
+                              Microseconds(Usage.ru_utime),
+                              Microseconds(Usage.ru_stime)}
+                        : End{Begun.After, Nanoseconds(Now), false, 0, 0, 0, 0};
     else
       __atomic_store_n(&Overflowed, true, __ATOMIC_RELAXED);
   }
@@ -173,8 +191,14 @@ __attribute__((destructor)) void EndObserving() {
   for (unsigned Index = 0; Index < Kept; ++Index)
     Put(&Lines, "clock %llu\n", Readings[Index], 0);
   const unsigned Count = EndCount < MaxEnds ? EndCount : MaxEnds;
-  for (unsigned Index = 0; Index < Count; ++Index)
-    Put(&Lines, "end %llu %llu\n", Ends[Index].After, Ends[Index].At);
+  for (unsigned Index = 0; Index < Count; ++Index) {
+    Put(&Lines, "end %llu %llu", Ends[Index].After, Ends[Index].At);
+    if (Ends[Index].Used) {
+      Put(&Lines, " %llu %llu", Ends[Index].Voluntary, Ends[Index].Involuntary);
+      Put(&Lines, " %llu %llu", Ends[Index].UserMicros, Ends[Index].SystemMicros);
+    }
+    Put(&Lines, "\n", 0, 0);
+  }
   Put(&Lines, __atomic_load_n(&Overflowed, __ATOMIC_RELAXED) ? "overflow\n" : "done\n", 0, 0);
   WriteAll(Lines.Text, Lines.Used);
   close(Output);

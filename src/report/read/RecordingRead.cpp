@@ -256,6 +256,7 @@ bool ReadFinish(const std::string& ReportPath, const std::string& ReportBytes, S
   if (File.Status == ReadStatus::Missing) {
     Result->Finish.emplace_back();
     Result->FinishMissing.emplace_back();
+    Result->UsageMissing.emplace_back();
     return true;
   }
   if (File.Status != ReadStatus::Ok || !ParseFinishFile(File.Bytes, &Times, &Why) ||
@@ -267,6 +268,9 @@ bool ReadFinish(const std::string& ReportPath, const std::string& ReportBytes, S
   }
   Result->Finish.push_back(Cells);
   Result->FinishMissing.push_back(Printable(Times.Missing));
+  Result->UsageMissing.push_back(
+      !Times.UsageObserved ? ""
+                           : Printable(Times.Missing.empty() ? Times.UsageMissing : Times.Missing));
   return true;
 }
 

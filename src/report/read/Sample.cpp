@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -24,6 +25,7 @@ void AddNamedRun(const Report& Parsed, const std::string& Path, const std::strin
   Result->CpuMissing.emplace_back();
   Result->Finish.emplace_back();
   Result->FinishMissing.emplace_back();
+  Result->UsageMissing.emplace_back();
   Result->RunNames.push_back(Printable(Name));
   Result->RunPaths.push_back(Path);
 }
@@ -126,6 +128,21 @@ Sample SampleOf(const Report& Parsed, const std::string& Name) {
   One.RunNames = {Name};
   One.Runs = {Parsed};
   return One;
+}
+
+void KeepRun(const Sample& From, std::size_t Run, Sample* Into) {
+  Into->Runs.push_back(From.Runs[Run]);
+  Into->RunNames.push_back(Run < From.RunNames.size() ? From.RunNames[Run] : "");
+  Into->RunPaths.push_back(Run < From.RunPaths.size() ? From.RunPaths[Run] : "");
+  const auto Side = [&](const auto& Kept, auto* Copy) {
+    Copy->push_back(Run < Kept.size() ? Kept[Run]
+                                      : typename std::decay_t<decltype(Kept)>::value_type());
+  };
+  Side(From.Cpu, &Into->Cpu);
+  Side(From.CpuMissing, &Into->CpuMissing);
+  Side(From.Finish, &Into->Finish);
+  Side(From.FinishMissing, &Into->FinishMissing);
+  Side(From.UsageMissing, &Into->UsageMissing);
 }
 
 std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread) {

@@ -28,6 +28,10 @@ struct Sample {
   // FinishMissing holds why a run's were not observed, or nothing.
   std::vector<std::vector<Fairness>> Finish;
   std::vector<std::string> FinishMissing;
+  // Per run, why the workers' resource usage (each cell's Fairness::Usage)
+  // was not observed with the finish times, or nothing; nothing too for a
+  // run recorded before it was observed, which has none.
+  std::vector<std::string> UsageMissing;
   // From a recording's machine.txt ("key: value" lines), in file order.
   std::vector<std::pair<std::string, std::string>> Machine;
   // From a recording's runs.txt: one line per run on how it ended and how
@@ -49,6 +53,9 @@ struct Sample {
   // (none made, or every one left out): nothing to judge, rather than bad input.
   bool WithoutRuns = false;
 };
+
+// Adds Run of From, with what record kept beside it, to Into's runs.
+void KeepRun(const Sample& From, std::size_t Run, Sample* Into);
 
 // Whether A and B are two programs of one recording, their runs taking turns:
 // then the machine drifted alike for both, and only then does a difference

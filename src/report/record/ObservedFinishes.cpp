@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 
 namespace {
 
+struct Ended {
+  std::uint64_t After = 0, At = 0;  // after how many readings, when
+  std::optional<WorkerUsage> Usage; // the thread's own, where it could be read
+};
+
 struct Notes {
   std::vector<std::uint64_t> Readings;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> Ends; // after how many readings, when
+  std::vector<Ended> Ends;
 };
 
 FinishTimes Missing(const std::string& Why) {
@@ -43,9 +49,23 @@ bool ReadNotes(const std::string& Observed, Notes* Seen, std::string* Why) {
     }
     if (Kind == "clock" && (Fields >> First) && !(Fields >> Rest))
       Seen->Readings.push_back(First);
-    else if (Kind == "end" && (Fields >> First >> Second) && !(Fields >> Rest))
-      Seen->Ends.emplace_back(First, Second);
-    else
+    else if (Kind == "end" && (Fields >> First >> Second)) {
+      // Then nothing, or the thread's four usage counts.
+      std::vector<std::string> More;
+      while (Fields >> Rest)
+        More.push_back(Rest);
+      Ended End{First, Second, std::nullopt};
+      std::uint64_t Counts[4] = {};
+      bool Read = More.size() == 4;
+      for (std::size_t Index = 0; Read && Index < 4; ++Index)
+        Read = More[Index].find_first_not_of("0123456789") == std::string::npos &&
+               More[Index].size() <= 19 && (std::istringstream(More[Index]) >> Counts[Index]);
+      if (!More.empty() && !Read)
+        break;
+      if (Read)
+        End.Usage = WorkerUsage{Counts[0], Counts[1], Counts[2], Counts[3]};
+      Seen->Ends.push_back(End);
+    } else
       break;
   }
   *Why = "the observer's notes are damaged or cut short";
@@ -68,17 +88,30 @@ FinishTimes MatchFinishes(const std::string& Observed, const std::string& Report
                    " measurements, not two each: not lockbench's driver");
   FinishTimes Times;
   Times.ReportDigest = Sha256Hex(ReportBytes);
+  // A worker whose usage could not be read leaves every measurement without:
+  // a sum of some workers' would read as fewer switches.
+  for (const Ended& End : Seen.Ends)
+    if (!End.Usage)
+      Times.UsageMissing = "a worker's resource usage could not be read";
   for (std::size_t Index = 0; Index < Lines.size(); ++Index) {
     const std::uint64_t Open = Seen.Readings[2 * Index], Close = Seen.Readings[2 * Index + 1];
     FinishMeasurement Measurement;
     Measurement.Line = Lines[Index].Line;
     Measurement.Length = Close >= Open ? Close - Open : 0;
-    for (const auto& End : Seen.Ends)
-      if (End.first == 2 * Index) {
-        if (End.second <= Open || End.second > Close)
+    if (Times.UsageMissing.empty())
+      Measurement.Usage = WorkerUsage{};
+    for (const Ended& End : Seen.Ends)
+      if (End.After == 2 * Index) {
+        if (End.At <= Open || End.At > Close)
           return Missing("a worker of report line " + std::to_string(Lines[Index].Line) +
                          " ended outside its measurement");
-        Measurement.Finishes.push_back(End.second - Open);
+        Measurement.Finishes.push_back(End.At - Open);
+        if (Measurement.Usage && End.Usage) {
+          Measurement.Usage->Voluntary += End.Usage->Voluntary;
+          Measurement.Usage->Involuntary += End.Usage->Involuntary;
+          Measurement.Usage->UserMicros += End.Usage->UserMicros;
+          Measurement.Usage->SystemMicros += End.Usage->SystemMicros;
+        }
       }
     if (Measurement.Finishes.size() != static_cast<std::size_t>(Lines[Index].NumThread))
       return Missing("the observer saw " + std::to_string(Measurement.Finishes.size()) +

@@ -5,7 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-const char* const FinishFileHeader = "lockbench finish 1";
+const char* const FinishFileHeader = "lockbench finish 2";
+
+namespace {
+
+// Before record observed resource usage.
+const char* const FirstFinishFileHeader = "lockbench finish 1";
+
+} // namespace
 
 namespace {
 
@@ -55,14 +62,30 @@ constexpr std::size_t MostWorkers = 64;
 } // namespace
 
 std::string FormatFinishFile(const FinishTimes& Times) {
-  std::string Text = std::string(FinishFileHeader) + "\n";
+  // Usage on every line, or its absence said; a file of times alone, with
+  // nothing said of usage, is of the first form.
+  bool EveryUsage = !Times.Measurements.empty();
+  for (const FinishMeasurement& Measurement : Times.Measurements)
+    EveryUsage = EveryUsage && Measurement.Usage.has_value();
+  const bool WithUsage = Times.UsageMissing.empty() && EveryUsage;
+  std::string Text = std::string(WithUsage || !Times.Missing.empty() || !Times.UsageMissing.empty()
+                                     ? FinishFileHeader
+                                     : FirstFinishFileHeader) +
+                     "\n";
   if (!Times.Missing.empty())
     return Text + "missing: " + Times.Missing + "\n";
   Text += "report sha256 " + Times.ReportDigest + "\n";
+  if (!Times.UsageMissing.empty())
+    Text += "usage missing: " + Times.UsageMissing + "\n";
   for (const FinishMeasurement& Measurement : Times.Measurements) {
     Text += std::to_string(Measurement.Line) + " " + std::to_string(Measurement.Length);
     for (const std::uint64_t Finish : Measurement.Finishes)
       Text += " " + std::to_string(Finish);
+    if (WithUsage)
+      Text += " usage " + std::to_string(Measurement.Usage->Voluntary) + " " +
+              std::to_string(Measurement.Usage->Involuntary) + " " +
+              std::to_string(Measurement.Usage->UserMicros) + " " +
+              std::to_string(Measurement.Usage->SystemMicros);
     Text += "\n";
   }
   return Text;
@@ -71,10 +94,11 @@ std::string FormatFinishFile(const FinishTimes& Times) {
 bool ParseFinishFile(const std::string& Bytes, FinishTimes* Times, std::string* Why) {
   *Times = FinishTimes{};
   const std::vector<std::string> All = Lines(Bytes);
-  if (All.empty() || All[0] != FinishFileHeader) {
+  if (All.empty() || (All[0] != FinishFileHeader && All[0] != FirstFinishFileHeader)) {
     *Why = "does not begin with '" + std::string(FinishFileHeader) + "'";
     return false;
   }
+  Times->UsageObserved = All[0] == FinishFileHeader;
   if (Bytes.back() != '\n') {
     *Why = "cut short: its last line is not ended";
     return false;
@@ -90,9 +114,32 @@ bool ParseFinishFile(const std::string& Bytes, FinishTimes* Times, std::string* 
     return false;
   }
   Times->ReportDigest = Digest.substr(14);
-  for (std::size_t Index = 2; Index < All.size(); ++Index) {
-    const std::vector<std::string> Fields = Words(All[Index]);
+  std::size_t First = 2;
+  if (Times->UsageObserved && All.size() > 2 && All[2].rfind("usage missing: ", 0) == 0 &&
+      All[2].size() > 15) {
+    Times->UsageMissing = All[2].substr(15);
+    First = 3;
+  }
+  // Usage on every measurement's line, or on none where it is missing.
+  const bool WithUsage = Times->UsageObserved && Times->UsageMissing.empty();
+  for (std::size_t Index = First; Index < All.size(); ++Index) {
+    std::vector<std::string> Fields = Words(All[Index]);
     FinishMeasurement Measurement;
+    if (WithUsage) {
+      WorkerUsage Used;
+      const std::size_t Mark = Fields.size() >= 5 ? Fields.size() - 5 : 0;
+      if (Fields.size() < 5 || Fields[Mark] != "usage" ||
+          !Count(Fields[Mark + 1], &Used.Voluntary) ||
+          !Count(Fields[Mark + 2], &Used.Involuntary) ||
+          !Count(Fields[Mark + 3], &Used.UserMicros) ||
+          !Count(Fields[Mark + 4], &Used.SystemMicros)) {
+        *Why = "line " + std::to_string(Index + 1) +
+               " does not end in 'usage <voluntary> <involuntary> <user us> <system us>'";
+        return false;
+      }
+      Measurement.Usage = Used;
+      Fields.resize(Mark);
+    }
     std::uint64_t Line = 0;
     bool Good = Fields.size() >= 3 && Fields.size() <= MostWorkers + 2 && Count(Fields[0], &Line) &&
                 Line >= 1 && Count(Fields[1], &Measurement.Length) &&
@@ -148,7 +195,7 @@ std::vector<MeasurementLine> MeasurementLines(const std::string& ReportBytes) {
 bool CellFairness(const std::string& ReportBytes, const FinishTimes& Times, std::size_t Cells,
                   std::size_t ThreadsPerRow, std::vector<Fairness>* Result, std::string* Why) {
   const double Unknown = std::nan("");
-  Result->assign(Cells, Fairness{Unknown, Unknown});
+  Result->assign(Cells, Fairness{Unknown, Unknown, std::nullopt});
   if (!TextDigestMatches(Times.ReportDigest, ReportBytes)) {
     *Why = "it was made for another report (the report's SHA-256 is not the one it names)";
     return false;
@@ -173,8 +220,10 @@ bool CellFairness(const std::string& ReportBytes, const FinishTimes& Times, std:
     const MeasurementLine& Line = Report[Next];
     const std::size_t Cell = static_cast<std::size_t>(Line.Row) * ThreadsPerRow +
                              static_cast<std::size_t>(Line.NumThread - 1);
-    if (static_cast<std::size_t>(Line.NumThread) <= ThreadsPerRow && Cell < Cells)
+    if (static_cast<std::size_t>(Line.NumThread) <= ThreadsPerRow && Cell < Cells) {
       (*Result)[Cell] = FairnessOf(Measurement);
+      (*Result)[Cell].Usage = Measurement.Usage;
+    }
   }
   if (Times.Measurements.size() > Report.size()) {
     *Why = "its line for report line " + std::to_string(Times.Measurements[Report.size()].Line) +

@@ -1,29 +1,47 @@
 // run-N.finish: when each worker of each measurement ended, as record
 // observed it from outside the run, kept beside its report. The first line is
-// "lockbench finish 1"; then either "missing: why", or "report sha256 HEX"
+// "lockbench finish 2"; then either "missing: why", or "report sha256 HEX"
 // (the report they were observed with, so that they are never read as
-// another's) and a line per measurement: the number of its line in the
-// report, the nanoseconds from the gate opening to the clock stopping, and
-// each worker's end in nanoseconds from the gate opening, earliest first.
+// another's), "usage missing: why" where the workers' resource usage could
+// not be read, and a line per measurement: the number of its line in the
+// report, the nanoseconds from the gate opening to the clock stopping, each
+// worker's end in nanoseconds from the gate opening, earliest first, and
+// then, unless usage is missing, "usage" and the workers' summed voluntary
+// and involuntary context switches, user and system microseconds. A file of
+// "lockbench finish 1", from before usage was observed, has no usage at all.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 extern const char* const FinishFileHeader;
 
+// A measurement's workers' resource usage over their routines, summed, as
+// each read its own at its end, after its last pass.
+struct WorkerUsage {
+  std::uint64_t Voluntary = 0;   // switches while waiting in the kernel: sleeps
+  std::uint64_t Involuntary = 0; // switches made to give way, a yield that did among them
+  std::uint64_t UserMicros = 0, SystemMicros = 0;
+};
+
 struct FinishMeasurement {
   unsigned long Line = 0; // in the report, from 1
   std::uint64_t Length = 0;
   std::vector<std::uint64_t> Finishes; // ascending, each at most Length
+  std::optional<WorkerUsage> Usage;    // none where it was not read
 };
 
 struct FinishTimes {
   std::string ReportDigest; // SHA-256, lowercase hexadecimal
   std::vector<FinishMeasurement> Measurements;
   std::string Missing; // why there are none
+  // Whether record observed resource usage (a file from before it did says
+  // nothing of it), and why none was read, if it was not.
+  bool UsageObserved = true;
+  std::string UsageMissing;
 };
 
 std::string FormatFinishFile(const FinishTimes& Times);
@@ -43,6 +61,9 @@ struct Fairness {
   // (N+1)/(2N) when they finished one after another, the least a lock can
   // give workers that all make the same passes.
   double Contending = 0;
+  // The workers' resource usage over the measurement, where it was observed;
+  // with one worker too.
+  std::optional<WorkerUsage> Usage;
 };
 
 Fairness FairnessOf(const FinishMeasurement& Measurement);

@@ -27,23 +27,14 @@ Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
   Kept.CpuMissing.clear();
   Kept.Finish.clear();
   Kept.FinishMissing.clear();
+  Kept.UsageMissing.clear();
   for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run) {
     if (NumberOf(Side.RunNames[Run]) > Rounds) {
       After->push_back(std::string(Label) + ": " + Side.RunNames[Run] +
                        ": after the look shown, so not compared");
       continue;
     }
-    Kept.Runs.push_back(Side.Runs[Run]);
-    Kept.RunNames.push_back(Side.RunNames[Run]);
-    Kept.RunPaths.push_back(Side.RunPaths[Run]);
-    if (Run < Side.Cpu.size()) {
-      Kept.Cpu.push_back(Side.Cpu[Run]);
-      Kept.CpuMissing.push_back(Side.CpuMissing[Run]);
-    }
-    if (Run < Side.Finish.size()) {
-      Kept.Finish.push_back(Side.Finish[Run]);
-      Kept.FinishMissing.push_back(Side.FinishMissing[Run]);
-    }
+    KeepRun(Side, Run, &Kept);
   }
   return Kept;
 }
@@ -125,8 +116,8 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
     if (Decides(Look, Rule) || Round == Held) {
       After.clear();
       Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                            {Levels[Round], Profile, nullptr, DetailIntervals,
-                             PooledLevel, CellLevel, Rule.Question});
+                            {Levels[Round], Profile, nullptr, DetailIntervals, PooledLevel,
+                             CellLevel, Rule.Question});
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
       Look.Stopping = ::Look{Round, Rule.MaxRounds, FirstLook(Levels), Decides(Look, Rule)};
       return Look;
