@@ -81,6 +81,23 @@ TEST_F(UntilDecided, ClearDifferenceStopsAtTheFirstLook) {
   EXPECT_EQ(Tool({"compare", "--fail-above", "10", Directory + "/rec"}).ExitStatus, 1);
 }
 
+// Asked to wait for every worker count: B half as slow again everywhere has
+// each one decided at the first look as well; the rule is kept, and every
+// view says what the recording waited for.
+TEST_F(UntilDecided, EveryWorkerCountIsKeptAndSaid) {
+  const std::string A = StandIn("lockbench-a", 1), B = StandIn("lockbench-b", 1.5);
+  const ProgramResult Result = Record({"--every", "workers", "--lockbench", A, "--lockbench", B});
+  ASSERT_EQ(Result.ExitStatus, 0) << Result.Stderr;
+  EXPECT_TRUE(Holds(Result.Stderr, "every comparison is decided after round 5")) << Result.Stderr;
+  EXPECT_TRUE(Holds(ReadBack("rec/machine.txt"), " until_decided_every: workers "));
+  const ProgramResult Compared = Tool({"compare", "--explain", Directory + "/rec"});
+  ASSERT_EQ(Compared.ExitStatus, 0) << Compared.Stderr;
+  EXPECT_TRUE(Holds(Compared.Stdout, "recorded until every worker count was decided, at most 10 "
+                                     "runs of each program: decided at the look after round 5"))
+      << Compared.Stdout;
+  EXPECT_TRUE(Holds(Compared.Stdout, "the whole 5 % is spent over its looks")) << Compared.Stdout;
+}
+
 // Three programs: the recording stops only once every comparison with the
 // first is decided. Here the third's is at the first look and the second's
 // (a copy of the first) never is, so the rounds go on to the cap.
@@ -247,6 +264,11 @@ TEST_F(UntilDecided, UsageErrors) {
       {{"--max-runs", "3", "--lockbench", A, "--lockbench", A}, "fewer cannot decide"},
       {{"--max-time", "0", "--lockbench", A, "--lockbench", A}, "number of minutes"},
       {{"--fail-above", "x", "--lockbench", A, "--lockbench", A}, "percentage"},
+      {{"--every", "rows", "--lockbench", A, "--lockbench", A}, "workers or workers,rows"},
+      {{"--every", "workers", "--every", "workers", "--lockbench", A, "--lockbench", A},
+       "workers or workers,rows"},
+      {{"--every", "workers", "--fail-above", "5", "--lockbench", A, "--lockbench", A},
+       "does not go with --every"},
   };
   for (const UsageCase& Case : Cases) {
     const ProgramResult Result = Record(Case.Arguments);
@@ -254,12 +276,21 @@ TEST_F(UntilDecided, UsageErrors) {
     EXPECT_TRUE(Holds(Result.Stderr, Case.Said)) << Result.Stderr;
   }
   ProgramOptions Options;
-  Options.Arguments = {"record", "--wait-quiet",    "0", "-n", "2", "--max-runs", "5",
-                       "-o",     Directory + "/rec"};
-  const ProgramResult Fixed = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
-  EXPECT_EQ(Fixed.ExitStatus, 2);
-  EXPECT_TRUE(Holds(Fixed.Stderr, "go with --until-decided")) << Fixed.Stderr;
-  EXPECT_FALSE(Exists("rec"));
+  for (const char* Option : {"--max-runs", "--every"}) {
+    Options.Arguments = {"record",
+                         "--wait-quiet",
+                         "0",
+                         "-n",
+                         "2",
+                         Option,
+                         std::string(Option) == "--every" ? "workers" : "5",
+                         "-o",
+                         Directory + "/rec"};
+    const ProgramResult Fixed = RunProgram(LOCKBENCH_REPORT_PROGRAM, Options);
+    EXPECT_EQ(Fixed.ExitStatus, 2) << Option;
+    EXPECT_TRUE(Holds(Fixed.Stderr, "go with --until-decided")) << Fixed.Stderr;
+    EXPECT_FALSE(Exists("rec"));
+  }
 }
 
 } // namespace

@@ -156,6 +156,66 @@ TEST(Looks, ANamedQuestionDecidesTheRecording) {
   EXPECT_EQ(Named.Workers[0].Said, Verdict::Slower);
 }
 
+// Going on until every worker count is decided: B is 1.5 times slower with
+// 2 or more workers and the same with one, so the overall ratio decides at
+// the first look; the uncontended column never gets a verdict, and the
+// recording goes to its cap, unless a precision decides it by its interval.
+// Each look then spends its share of every level, not the overall ratio's
+// alone.
+TEST(Looks, EveryWorkerCountIsWaitedFor) {
+  const auto Contended = [](Sample Runs) {
+    for (Report& Run : Runs.Runs)
+      for (ReportRow& Row : Run.Rows)
+        for (std::size_t Place = 1; Place < Row.Elapsed.size(); ++Place)
+          Row.Elapsed[Place] = static_cast<std::uint32_t>(std::lround(Row.Elapsed[Place] * 1.5));
+    return Runs;
+  };
+  const Sample A = Rounds(8, 1), B = Contended(Rounds(8, 1, 2));
+  const struct {
+    const char* Name;
+    bool Every, Rows;
+    std::optional<double> Precision;
+    bool AtFirstLook;
+  } Cases[] = {
+      {"the overall ratio alone", false, false, std::nullopt, true},
+      {"every worker count", true, false, std::nullopt, false},
+      {"every worker count and row", true, true, std::nullopt, false},
+      {"every worker count, to 5 %", true, false, 5.0, true},
+  };
+  const std::vector<double> Levels = LookLevels(8);
+  for (const auto& Case : Cases) {
+    StoppingRule Rule{8, std::nullopt, std::nullopt};
+    Rule.EveryWorkerCount = Case.Every;
+    Rule.EveryRow = Case.Rows;
+    Rule.Precision = Case.Precision;
+    const Comparison Result = CompareInRounds(A, B, Rule, nullptr);
+    ASSERT_TRUE(Result.Stopping) << Case.Name;
+    EXPECT_EQ(Result.Stopping->Decided, Case.AtFirstLook) << Case.Name;
+    const std::size_t Round = Case.AtFirstLook ? Result.Stopping->FirstLook : 8u;
+    EXPECT_EQ(Result.Stopping->Round, Round) << Case.Name;
+    EXPECT_EQ(Result.Overall.Said, Verdict::Slower) << Case.Name;
+    EXPECT_NE(Result.Workers[0].Said, Verdict::Slower) << Case.Name;
+    EXPECT_EQ(Result.Workers[7].Said, Verdict::Slower) << Case.Name;
+    EXPECT_EQ(Result.Stopping->EveryWorkerCount, Case.Every) << Case.Name;
+    // The worker counts' level: their own and what the overall verdict
+    // passes on, all of it a look's share when they decide too.
+    const double Share = Case.Every ? Levels[Round] / OverallLevel : 1;
+    EXPECT_NEAR(Result.DetailLevel, Share * PooledLevel + PassedToPooled * Levels[Round], 1e-12)
+        << Case.Name;
+    const std::vector<std::string> Waiting = UndecidedPlaces(Result, Rule);
+    if (Case.Every && !Case.AtFirstLook) {
+      ASSERT_FALSE(Waiting.empty()) << Case.Name;
+      EXPECT_EQ(Waiting[0], "1 worker") << Case.Name;
+    } else {
+      EXPECT_TRUE(Waiting.empty()) << Case.Name;
+    }
+    EXPECT_NE(StoppingNote(Result).find(Case.Every ? "recorded until every worker count"
+                                                   : "recorded until decided,"),
+              std::string::npos)
+        << StoppingNote(Result);
+  }
+}
+
 // With a gate's limit, a look decides either way: slower by more than the
 // limit, or surely not; a change inside the limit's interval waits.
 TEST(Looks, GateDecidesEitherWay) {
@@ -192,19 +252,24 @@ TEST(Looks, RuleFromTheFacts) {
     Side.Machine = {{"until_decided_max_runs", Bad}};
     EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Bad;
   }
-  // The question named and the precision asked, kept as record wrote them.
+  // The question named, the precision asked and the places waited for, kept
+  // as record wrote them.
   Side.Machine = {{"until_decided_max_runs", "12"},
                   {"until_decided_question", "row=4096"},
-                  {"until_decided_precision", "5"}};
+                  {"until_decided_precision", "5"},
+                  {"until_decided_every", "workers,rows"}};
   ASSERT_TRUE(RuleOf(Side, &Rule, &Why)) << Why;
   ASSERT_TRUE(Rule.Question);
   EXPECT_TRUE(Rule.Question->Row);
   EXPECT_EQ(Rule.Question->Index, 4u);
   EXPECT_EQ(Rule.Precision, 5);
+  EXPECT_TRUE(Rule.EveryWorkerCount && Rule.EveryRow);
   for (const auto& [Key, Bad] :
        std::vector<std::pair<std::string, std::string>>{{"until_decided_question", "workers=9"},
                                                         {"until_decided_question", "all"},
                                                         {"until_decided_precision", "0"},
+                                                        {"until_decided_every", "rows"},
+                                                        {"until_decided_every", "all"},
                                                         {"until_decided_precision", "five"}}) {
     Side.Machine = {{"until_decided_max_runs", "12"}, {Key, Bad}};
     EXPECT_FALSE(RuleOf(Side, &Rule, &Why)) << Key << ": " << Bad;

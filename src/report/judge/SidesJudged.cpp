@@ -26,7 +26,8 @@ bool OneValueEach(const Sample& Side, std::string* Why) {
   for (const char* Key :
        {"until_decided_max_runs", "until_decided_max_minutes", "until_decided_fail_above",
         "until_decided_profile", "until_decided_profile_runs", "until_decided_profile_variances",
-        "until_decided_profile_sha256", "until_decided_question", "until_decided_precision"}) {
+        "until_decided_profile_sha256", "until_decided_question", "until_decided_precision",
+        "until_decided_every"}) {
     std::size_t Count = 0;
     for (const auto& [Name, Value] : Side.Machine)
       if (Name == Key) {
@@ -109,6 +110,11 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
     }
     Rule->Question = Question;
   }
+  if (const std::string Every = Fact(Side, "until_decided_every");
+      !Every.empty() && !ParseEvery(Every, Rule)) {
+    *Why = "until_decided_every in machine.txt is not workers or workers,rows: '" + Every + "'";
+    return false;
+  }
   if (const std::string Precision = Fact(Side, "until_decided_precision"); !Precision.empty()) {
     char* Stop = nullptr;
     const double Percent = std::strtod(Precision.c_str(), &Stop);
@@ -136,8 +142,7 @@ Comparison JudgeSides(const Sample& A, const Sample& B, const StoppingRule& Rule
   if (RecordedTogether(A, B) && Rule.MaxRounds > 0)
     return CompareInRounds(A, B, Rule, Profile);
   return CompareSamples(
-      A, B,
-      {OverallLevel, Profile, nullptr, true, PooledLevel, CellLevel, Rule.Question});
+      A, B, {OverallLevel, Profile, nullptr, true, PooledLevel, CellLevel, Rule.Question});
 }
 
 bool ReadProfile(const std::string& Path, const std::vector<const Sample*>& Sides,

@@ -14,6 +14,7 @@ const char* const RecordHelp =
     "              [--lockbench PATH]...\n"
     "       lockbench-report record --until-decided [--max-runs N] [--max-time MINUTES]\n"
     "              [--fail-above PCT | --question Q] [--precision PCT] [--profile DIR]\n"
+    "              [--every workers|workers,rows]\n"
     "              [--finish-times]\n"
     "              -o DIR\n"
     "              --lockbench PATH --lockbench PATH...\n"
@@ -28,10 +29,12 @@ const char* const RecordHelp =
     "                           above 5 % the run is marked disturbed, and record says so\n"
     "  run-N.cpu                the run's processor time as each line of its report arrived\n"
     "  run-N.finish             with --finish-times: when each worker of each measurement\n"
-    "                           ended, from the gate opening, observed from outside the\n"
-    "                           run (Linux: a library record preloads into it; the report\n"
-    "                           and the timed loop are unchanged); elsewhere, or where the\n"
-    "                           program cannot load it, the file says missing and why\n"
+    "                           ended, from the gate opening, and the workers' resource\n"
+    "                           usage (sleeps, preemptions, user and system time),\n"
+    "                           observed from outside the run (Linux: a library record\n"
+    "                           preloads into it; the report and the timed loop are\n"
+    "                           unchanged); elsewhere, or where the program cannot load\n"
+    "                           it, the file says missing and why\n"
     "With --lockbench given twice or more, the programs run in turns, N runs each, in a\n"
     "fresh random order each round; each keeps its runs in its own folder of DIR\n"
     "(1-NAME, 2-NAME, ...), with one machine.txt and runs.txt (in the order run) for all:\n"
@@ -78,7 +81,12 @@ const char* const RecordHelp =
     "because it is named before any run is seen, and machine.txt keeps it, so every\n"
     "view judges the recording by it; naming one after seeing the runs is not.\n"
     "--precision PCT also stops once the deciding interval lies within PCT % of its\n"
-    "ratio either way, verdict or not: the change is then known as closely as asked.\n";
+    "ratio either way, verdict or not: the change is then known as closely as asked.\n"
+    "--every workers goes on until every worker count is decided as well (a verdict,\n"
+    "or with --precision an interval that narrow), --every workers,rows until every\n"
+    "row is too: where a change is, not only whether. Their looks then decide, so\n"
+    "the worker counts', rows' and cells' 1 % is spent over the looks as the overall\n"
+    "ratio's 4 % is, and a change found must be clearer at each look.\n";
 
 namespace {
 
@@ -140,6 +148,11 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
           !(Percent > 0) || Percent > 100 || Made->Precision)
         return UsageError("--precision takes one percentage above 0 and up to 100, such as 5");
       Made->Precision = Percent;
+    } else if (Argument == "--every" && HasValue) {
+      StoppingRule Asked;
+      if (!Made->Every.empty() || !ParseEvery(Arguments[++Index], &Asked))
+        return UsageError("--every takes workers or workers,rows");
+      Made->Every = EveryText(Asked);
     } else if (Argument == "--question" && HasValue) {
       NamedQuestion Named;
       if (Made->Question || !ParseQuestion(Arguments[++Index], &Named))
@@ -154,7 +167,7 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
                (Argument == "-n" || Argument == "-o" || Argument == "--max-runs" ||
                 Argument == "--max-time" || Argument == "--fail-above" || Argument == "--profile" ||
                 Argument == "--lockbench" || Argument == "--wait-quiet" ||
-                Argument == "--question" || Argument == "--precision")) {
+                Argument == "--question" || Argument == "--precision" || Argument == "--every")) {
       return UsageError(Argument + " needs a value, and an empty one is none");
     } else {
       return UsageError("unexpected argument '" + Argument + "'");
@@ -171,9 +184,9 @@ int CompletePlan(Plan* Made, long MaxRuns) {
       return UsageError("--until-decided stops by itself: give --max-runs N, not -n N");
     Made->Count = MaxRuns > 0 ? MaxRuns : 10;
   } else if (MaxRuns > 0 || Made->MaxMinutes > 0 || Made->FailAbove || !Made->Profile.empty() ||
-             Made->Question || Made->Precision) {
-    return UsageError("--max-runs, --max-time, --fail-above, --question, --precision and "
-                      "--profile go with --until-decided");
+             Made->Question || Made->Precision || !Made->Every.empty()) {
+    return UsageError("--max-runs, --max-time, --fail-above, --question, --precision, --every "
+                      "and --profile go with --until-decided");
   }
   // A gate passes only where the interval lies below its limit: a narrow one
   // across it would pass a program truly slower than the limit.
@@ -181,6 +194,8 @@ int CompletePlan(Plan* Made, long MaxRuns) {
     return UsageError("--fail-above decides by its limit: it does not go with --precision");
   if (Made->FailAbove && Made->Question)
     return UsageError("--fail-above gates on the overall ratio: it does not go with --question");
+  if (Made->FailAbove && !Made->Every.empty())
+    return UsageError("--fail-above gates on the overall ratio: it does not go with --every");
   if (Made->Count < 1)
     return UsageError("-n N is required, N from 1 to 9999");
   if (Made->Directory.empty())

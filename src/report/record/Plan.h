@@ -22,6 +22,7 @@ struct Plan {
   std::optional<double> FailAbove;
   std::optional<NamedQuestion> Question; // --question, named before recording
   std::optional<double> Precision;       // --precision PCT
+  std::string Every;                     // --every: "workers" or "workers,rows"
   std::string Profile;
   std::string Directory;
   std::vector<std::string> Programs;

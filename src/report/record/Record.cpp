@@ -287,6 +287,7 @@ bool PrepareProfile(const Plan& Made, Deciding* Judging) {
   Judging->Rule.FailAbove = Made.FailAbove;
   Judging->Rule.Question = Made.Question;
   Judging->Rule.Precision = Made.Precision;
+  ParseEvery(Made.Every, &Judging->Rule);
   if (Made.Profile.empty())
     return true;
   std::vector<std::pair<std::string, std::string>> Machine = PlatformMachineFacts();

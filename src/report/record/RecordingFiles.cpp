@@ -37,6 +37,8 @@ std::string MachineFacts(const Plan& Made, const NoiseProfile* Profile) {
       Facts.emplace_back("until_decided_precision", FormatNumber("%g", *Made.Precision));
     if (Made.Question)
       Facts.emplace_back("until_decided_question", QuestionText(*Made.Question));
+    if (!Made.Every.empty())
+      Facts.emplace_back("until_decided_every", Made.Every);
     if (Profile != nullptr) {
       std::error_code Error;
       const std::filesystem::path Where = std::filesystem::canonical(Made.Profile, Error);

@@ -39,14 +39,28 @@ std::string LookLine(const Comparison& Look, const Deciding& Plan, std::size_t R
                 ? FormatNumber(": decided, slower by more than %g %%", *Plan.Rule.FailAbove)
                 : FormatNumber(": decided, not slower by more than %g %%", *Plan.Rule.FailAbove));
   }
+  // Decided alone, but some worker count or row is not yet.
+  const std::vector<std::string> Places = UndecidedPlaces(Look, Plan.Rule);
+  const std::string Until = ", or round " + std::to_string(Plan.Rule.MaxRounds) +
+                            (Round >= Plan.Rule.MaxRounds ? " (reached)" : "");
+  if (FirstDecides(Look, Plan.Rule) && !Places.empty()) {
+    std::string Listed;
+    for (std::size_t Place = 0; Place < Places.size(); ++Place)
+      Listed += (Place == 0 ? "" : ", ") + Places[Place];
+    return Line + (HasVerdict(First.Said) ? ", " + std::string(VerdictText(First.Said)) : "") +
+           ", not decided: waiting for " + Listed + Until;
+  }
   const std::string Waits =
       Plan.Rule.FailAbove
           ? FormatNumber("to lie wholly above or below %.3f", 1 + *Plan.Rule.FailAbove / 100)
       : Plan.Rule.Precision
           ? FormatNumber("to leave out 1 or lie within %g %% of its ratio", *Plan.Rule.Precision)
           : std::string("to leave out 1");
-  return Line + ", not decided: waiting for the interval " + Waits + ", or round " +
-         std::to_string(Plan.Rule.MaxRounds) + (Round >= Plan.Rule.MaxRounds ? " (reached)" : "");
+  return Line + ", not decided: waiting for the interval " + Waits +
+         (Places.empty()
+              ? ""
+              : ", then every worker count" + std::string(Plan.Rule.EveryRow ? " and row" : "")) +
+         Until;
 }
 
 } // namespace

@@ -86,6 +86,10 @@ struct Look {
   std::size_t MaxRounds = 0; // the recording's cap
   std::size_t FirstLook = 0; // the round of the first look; none yet while Round is below it
   bool Decided = false;
+  // Going on until every worker count (and every row) is decided as well:
+  // then the worker counts', rows' and cells' levels are spent over the
+  // looks too.
+  bool EveryWorkerCount = false, EveryRow = false;
 };
 
 struct Comparison {

@@ -76,14 +76,21 @@ std::vector<double> LookLevels(std::size_t MaxRounds) {
   return Levels;
 }
 
-bool Decides(const Comparison& Look, const StoppingRule& Rule) {
-  if (!Look.Possible || !FirstJudgement(Look).Bounds || !Look.Whole)
-    return false;
+namespace {
+
+// Stopping when the interval is narrow adds no verdict: each look's test
+// keeps its share of the level whatever stops the recording.
+bool WithinPrecision(const Judgement& Judged, const StoppingRule& Rule) {
+  return Rule.Precision && Judged.Bounds &&
+         Judged.Bounds->High - Judged.Estimate <= std::log1p(*Rule.Precision / 100) &&
+         Judged.Estimate - Judged.Bounds->Low <= std::log1p(*Rule.Precision / 100);
+}
+
+} // namespace
+
+bool FirstDecides(const Comparison& Look, const StoppingRule& Rule) {
   const Judgement& First = FirstJudgement(Look);
-  // Stopping when the interval is narrow adds no verdict: each look's test
-  // keeps its share of the level whatever stops the recording.
-  if (Rule.Precision && First.Bounds->High - First.Estimate <= std::log1p(*Rule.Precision / 100) &&
-      First.Estimate - First.Bounds->Low <= std::log1p(*Rule.Precision / 100))
+  if (WithinPrecision(First, Rule))
     return true;
   if (!Rule.FailAbove)
     return HasVerdict(First.Said);
@@ -91,6 +98,42 @@ bool Decides(const Comparison& Look, const StoppingRule& Rule) {
   std::string Why;
   return Gate(Look, *Rule.FailAbove, &Why) == GateResult::Regression ||
          Look.Overall.Bounds->High < Limit;
+}
+
+// Every worker count (and row) the runs hold has a verdict or is as narrow
+// as asked; one they do not hold has nothing to wait for.
+std::vector<std::string> UndecidedPlaces(const Comparison& Look, const StoppingRule& Rule) {
+  std::vector<std::string> Places;
+  const auto Wait = [&](const Judgement& Judged) {
+    return Judged.Tested && !HasVerdict(Judged.Said) && !WithinPrecision(Judged, Rule);
+  };
+  if (Rule.EveryWorkerCount)
+    for (std::size_t Index = 0; Index < Look.Workers.size(); ++Index)
+      if (Wait(Look.Workers[Index]))
+        Places.push_back(QuestionWords({false, Index}));
+  if (Rule.EveryRow)
+    for (std::size_t Index = 0; Index < Look.Rows.size(); ++Index)
+      if (Wait(Look.Rows[Index]))
+        Places.push_back(QuestionWords({true, Index}));
+  return Places;
+}
+
+bool Decides(const Comparison& Look, const StoppingRule& Rule) {
+  if (!Look.Possible || !FirstJudgement(Look).Bounds || !Look.Whole)
+    return false;
+  return FirstDecides(Look, Rule) && UndecidedPlaces(Look, Rule).empty();
+}
+
+bool ParseEvery(const std::string& Text, StoppingRule* Rule) {
+  if (Text != "workers" && Text != "workers,rows")
+    return false;
+  Rule->EveryWorkerCount = true;
+  Rule->EveryRow = Text == "workers,rows";
+  return true;
+}
+
+std::string EveryText(const StoppingRule& Rule) {
+  return !Rule.EveryWorkerCount ? "" : Rule.EveryRow ? "workers,rows" : "workers";
 }
 
 Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule& Rule,
@@ -102,32 +145,45 @@ Comparison CompareInRounds(const Sample& A, const Sample& B, const StoppingRule&
   double Shown = 0;
   for (std::size_t Round = 1; Round < Levels.size() && Shown == 0; ++Round)
     Shown = Levels[Round];
+  // The whole 5 % is a look's share of it where the worker counts decide
+  // too; else their 1 % is spent once, at the look shown.
+  const bool Every = Rule.EveryWorkerCount || Rule.EveryRow;
+  const auto JudgedAt = [&](double Level, bool Intervals) {
+    const double Share = Every ? Level / OverallLevel : 1;
+    return Judging{
+        Level, Profile, nullptr, Intervals, PooledLevel * Share, CellLevel * Share, Rule.Question};
+  };
+  const auto Stopped = [&](Comparison* Shown, std::size_t Round, bool Decided) {
+    Shown->Stopping = ::Look{Round,   Rule.MaxRounds,        FirstLook(Levels),
+                             Decided, Rule.EveryWorkerCount, Rule.EveryRow};
+  };
+  // A worker count decided by its interval's width needs its interval.
+  const bool LookIntervals = Every && Rule.Precision;
   std::size_t Round = 1;
   for (; Round <= Held; ++Round) {
     if (Levels[Round] == 0)
       continue;
     Shown = Levels[Round];
     std::vector<std::string> After;
-    // Whether a look decides needs no interval but the overall one; the look
-    // shown is judged again whole.
-    Comparison Look = CompareSamples(
-        FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-        {Levels[Round], Profile, nullptr, false, PooledLevel, CellLevel, Rule.Question});
+    // Whether a look decides needs no interval but the ones it waits for;
+    // the look shown is judged again whole.
+    Comparison Look =
+        CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
+                       JudgedAt(Levels[Round], LookIntervals));
     if (Decides(Look, Rule) || Round == Held) {
       After.clear();
       Look = CompareSamples(FirstRounds(A, Round, "A", &After), FirstRounds(B, Round, "B", &After),
-                            {Levels[Round], Profile, nullptr, DetailIntervals, PooledLevel,
-                             CellLevel, Rule.Question});
+                            JudgedAt(Levels[Round], DetailIntervals || LookIntervals));
       Look.LeftOut.insert(Look.LeftOut.end(), After.begin(), After.end());
-      Look.Stopping = ::Look{Round, Rule.MaxRounds, FirstLook(Levels), Decides(Look, Rule)};
+      Stopped(&Look, Round, Decides(Look, Rule));
       return Look;
     }
   }
   std::vector<std::string> After;
-  Comparison Last = CompareSamples(
-      FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
-      {Shown, Profile, nullptr, DetailIntervals, PooledLevel, CellLevel, Rule.Question});
+  Comparison Last =
+      CompareSamples(FirstRounds(A, Held, "A", &After), FirstRounds(B, Held, "B", &After),
+                     JudgedAt(Shown, DetailIntervals));
   Last.LeftOut.insert(Last.LeftOut.end(), After.begin(), After.end());
-  Last.Stopping = ::Look{Held, Rule.MaxRounds, FirstLook(Levels), false};
+  Stopped(&Last, Held, false);
   return Last;
 }

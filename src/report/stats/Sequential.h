@@ -40,7 +40,19 @@ struct StoppingRule {
   // this many percent of its ratio either way: the change is known as
   // closely as asked.
   std::optional<double> Precision = std::nullopt;
+  // Going on until every worker count, and with EveryRow every row as well,
+  // is decided too: it has a verdict, or with Precision its interval is that
+  // narrow. Their looks decide then, so their levels (and the cells') are
+  // spent over the looks as the overall ratio's is.
+  bool EveryWorkerCount = false;
+  bool EveryRow = false;
 };
+
+// "workers" or "workers,rows", as record --every takes it and machine.txt
+// keeps it; false for anything else.
+bool ParseEvery(const std::string& Text, StoppingRule* Rule);
+// As ParseEvery reads it; empty without either.
+std::string EveryText(const StoppingRule& Rule);
 
 // The overall level each round's look spends, by round (index 0 unused);
 // 0 where there is no look. The shares add up to the overall level.
@@ -48,8 +60,15 @@ std::vector<double> LookLevels(std::size_t MaxRounds);
 
 // Whether a look decides: the overall ratio (or the named question) has a
 // verdict, or, with Precision, its interval is that narrow; or, with
-// FailAbove, its interval lies wholly above or wholly below 1 + FailAbove %.
+// FailAbove, its interval lies wholly above or wholly below 1 + FailAbove %;
+// and, with EveryWorkerCount, every worker count (and row) held is decided
+// alike, by a verdict or Precision.
 bool Decides(const Comparison& Look, const StoppingRule& Rule);
+// Whether the overall ratio (or the named question) decides alone.
+bool FirstDecides(const Comparison& Look, const StoppingRule& Rule);
+// The worker counts and rows a look still waits for under EveryWorkerCount,
+// in words ("1 worker", "row 4096"); none without it.
+std::vector<std::string> UndecidedPlaces(const Comparison& Look, const StoppingRule& Rule);
 
 // The comparison as the recording's looks saw it: at the first look that
 // decided, or at the last round both sides hold. Runs after it are named in

@@ -101,7 +101,10 @@ std::string StoppingNote(const Comparison& Result) {
     return "";
   const Look& Seen = *Result.Stopping;
   const std::string Cap =
-      "recorded until decided, at most " + Plural(Seen.MaxRounds, "run") + " of each program";
+      std::string(Seen.EveryRow           ? "recorded until every worker count and row was decided"
+                  : Seen.EveryWorkerCount ? "recorded until every worker count was decided"
+                                          : "recorded until decided") +
+      ", at most " + Plural(Seen.MaxRounds, "run") + " of each program";
   if (Seen.Round == 0)
     return Cap + ": no round is recorded by both yet";
   // Before the first look nothing was judged: the level shown is that look's.
@@ -152,10 +155,15 @@ std::string Method(const Comparison& Result) {
                 ", a recording of this machine made beforehand, so that the weights never see "
                 "the runs compared";
   const std::string Spent =
-      Result.Stopping
-          ? " The recording looked after every round and stopped once decided: the overall "
-            "ratio's 4 % is spent over its looks, so looking often does not add false verdicts."
-          : "";
+      !Result.Stopping ? ""
+      : Result.Stopping->EveryWorkerCount
+          ? " The recording looked after every round and stopped once the overall ratio and "
+            "every worker count" +
+                std::string(Result.Stopping->EveryRow ? " and row" : "") +
+                " were decided: the whole 5 % is spent over its looks, each look its share of "
+                "every level below, so looking often does not add false verdicts."
+          : " The recording looked after every round and stopped once decided: the overall "
+            "ratio's 4 % is spent over its looks, so looking often does not add false verdicts.";
   // The other figures spend what elapsed time's overall verdict passes on.
   const int Others = FiguresJudged(Result) - 1;
   const double Share = HasVerdict(Result.Overall.Said) ? PassedToOthers * Result.OverallLevel : 0;
