@@ -80,7 +80,7 @@ TEST(FinishFile, RoundTripsAndGivesEachCellItsFairness) {
 }
 
 // Each cell's usage, summed over its workers, becomes sleeps per 1,000
-// passes, preemptions per measurement and the kernel share.
+// passes, hand-overs per measurement and the kernel share.
 TEST(FinishFile, UsageGivesEachCellWhyFigures) {
   FinishTimes Read;
   std::string Why;
@@ -96,7 +96,7 @@ TEST(FinishFile, UsageGivesEachCellWhyFigures) {
     ASSERT_TRUE(Shared[Cell].Usage) << Cell;
     // Workers 0 to N-1 slept 0 to N-1 times.
     EXPECT_DOUBLE_EQ(*SleepsFigure.Value(Runs, 0, Cell), 1000 * (N - 1) / 2 / Passes) << Cell;
-    EXPECT_DOUBLE_EQ(*PreemptionsFigure.Value(Runs, 0, Cell), 10 * N) << Cell;
+    EXPECT_DOUBLE_EQ(*HandOversFigure.Value(Runs, 0, Cell), 10 * N) << Cell;
     EXPECT_DOUBLE_EQ(*KernelShareFigure.Value(Runs, 0, Cell), 1.0 / 101) << Cell;
   }
   // A file from before usage was observed has none, and says nothing of it.
@@ -469,7 +469,7 @@ TEST_F(FinishRecording, TicketWorkersFinishTogetherHoggingOnesOneByOne) {
   const ProgramResult Csv = Tool({"csv", Directory + "/rec/1-lockbench-ticket-tiny"});
   const std::string Header = SplitLines(Csv.Stdout).at(0);
   const std::string Observed =
-      ",full_contention,contending_share,sleeps_per_1000_passes,preemptions,kernel_share";
+      ",full_contention,contending_share,sleeps_per_1000_passes,handovers,kernel_share";
   EXPECT_EQ(Header.rfind("run,buffer_size,pass_count,threads,elapsed_ms,", 0), 0u) << Header;
   ASSERT_GT(Header.size(), Observed.size());
   EXPECT_EQ(Header.substr(Header.size() - Observed.size()), Observed) << Header;

@@ -50,7 +50,7 @@ struct Figure {
 };
 
 extern const Figure ProcessorTimeFigure, FullContentionFigure, ContendingShareFigure, SleepsFigure,
-    PreemptionsFigure, KernelShareFigure;
+    HandOversFigure, KernelShareFigure;
 
 // The declared figures in the order every view shows them. A test may add a
 // figure of its own here to see it flow through every view.

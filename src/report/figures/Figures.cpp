@@ -5,7 +5,7 @@
 std::vector<const Figure*>& FigureTable() {
   static std::vector<const Figure*> Table = {&ProcessorTimeFigure,   &FullContentionFigure,
                                              &ContendingShareFigure, &SleepsFigure,
-                                             &PreemptionsFigure,     &KernelShareFigure};
+                                             &HandOversFigure,       &KernelShareFigure};
   return Table;
 }
 

@@ -1,9 +1,10 @@
 // Why a lock took the time it did: the workers' resource usage over each
 // measurement, as record's observer read each worker's own at its end
 // (run-N.finish). Sleeps are waits in the kernel, as a mutex's futex waits;
-// preemptions are switches the kernel made, which on Linux include every
-// yield that handed the processor to another worker; the kernel share is
-// the part of their processor time spent in system calls.
+// hand-overs are the switches the kernel counts as involuntary, every yield
+// that gave the processor to another worker as well as every preemption,
+// which nothing a thread can read tells apart; the kernel share is the part
+// of their processor time spent in system calls.
 #include "report/figures/Figure.h"
 
 #include "common/Schedule.h"
@@ -41,7 +42,7 @@ std::optional<double> SleepsPerThousand(const Sample& Runs, std::size_t Run, std
          (static_cast<double>(Workers) * Held[Row].PassCount);
 }
 
-std::optional<double> Preemptions(const Sample& Runs, std::size_t Run, std::size_t Cell) {
+std::optional<double> HandOvers(const Sample& Runs, std::size_t Run, std::size_t Cell) {
   const WorkerUsage* Used = CellUsage(Runs, Run, Cell);
   return Used ? std::optional<double>(static_cast<double>(Used->Involuntary)) : std::nullopt;
 }
@@ -75,23 +76,24 @@ const Figure SleepsFigure = {
     nullptr,
     nullptr};
 
-const Figure PreemptionsFigure = {
-    "Preemptions per measurement",
-    "preemptions per measurement",
-    "preemptions",
+const Figure HandOversFigure = {
+    "Hand-overs per measurement",
+    "hand-overs at the yield or by preemption",
+    "handovers",
     "%.0f",
-    "preemptions",
+    "handovers",
     false,
     &UsageNotes,
-    Preemptions,
-    "\nPreemptions per measurement: the workers' involuntary context switches, summed, the median "
-    "over the\nruns record observed. Linux counts a yield that hands the processor to another "
-    "runnable worker as\none: in this loop, which yields after every release, they are mostly the "
-    "yield doing its job.\n\n",
-    Preemptions,
+    HandOvers,
+    "\nHand-overs per measurement: the workers' involuntary context switches, summed, the median "
+    "over "
+    "the\nruns record observed: a yield that gave the processor to another runnable worker, or a "
+    "preemption;\nLinux counts both alike, and this loop yields after every release, so with more "
+    "workers than\nprocessors they are mostly the yield doing its job.\n\n",
+    HandOvers,
     "%.0f",
-    "B's preemptions per measurement over A's (the workers' involuntary context switches, a "
-    "yield that gave way among them), from the resource usage record observed",
+    "B's hand-overs per measurement over A's (the workers' involuntary context switches: at the "
+    "yield or by preemption), from the resource usage record observed",
     nullptr,
     nullptr};
 

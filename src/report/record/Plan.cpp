@@ -30,7 +30,7 @@ const char* const RecordHelp =
     "  run-N.cpu                the run's processor time as each line of its report arrived\n"
     "  run-N.finish             with --finish-times: when each worker of each measurement\n"
     "                           ended, from the gate opening, and the workers' resource\n"
-    "                           usage (sleeps, preemptions, user and system time),\n"
+    "                           usage (sleeps, hand-overs, user and system time),\n"
     "                           observed from outside the run (Linux: a library record\n"
     "                           preloads into it; the report and the timed loop are\n"
     "                           unchanged); elsewhere, or where the program cannot load\n"
