@@ -1,5 +1,6 @@
 #include "report/judge/SidesJudged.h"
 
+#include "report/basics/Percent.h"
 #include "report/basics/Printable.h"
 #include "report/basics/Sha256.h"
 #include "report/files/Files.h"
@@ -116,19 +117,16 @@ bool RuleOf(const Sample& Side, StoppingRule* Rule, std::string* Why) {
     return false;
   }
   if (const std::string Precision = Fact(Side, "until_decided_precision"); !Precision.empty()) {
-    char* Stop = nullptr;
-    const double Percent = std::strtod(Precision.c_str(), &Stop);
-    if (*Stop != '\0' || Precision.find_first_not_of("0123456789.") != std::string::npos ||
-        !(Percent > 0) || Percent > 100) {
+    double Percent = 0;
+    if (!ParsePercent(Precision, &Percent) || !(Percent > 0) || Percent > 100) {
       *Why = "until_decided_precision in machine.txt is not a percentage: '" + Precision + "'";
       return false;
     }
     Rule->Precision = Percent;
   }
   if (!Limit.empty()) {
-    const double Percent = std::strtod(Limit.c_str(), &End);
-    if (*End != '\0' || Limit.find_first_not_of("0123456789.") != std::string::npos ||
-        Percent > 1000) {
+    double Percent = 0;
+    if (!ParsePercent(Limit, &Percent) || Percent > 1000) {
       *Why = "until_decided_fail_above in machine.txt is not a percentage: '" + Limit + "'";
       return false;
     }

@@ -1,19 +1,6 @@
 #include "report/main/Commands.h"
 
-#include <cstdlib>
-
-namespace {
-
-// A percentage: a plain non-negative decimal number.
-bool ParsePercent(const std::string& Text, double* Value) {
-  if (Text.empty() || Text.find_first_not_of("0123456789.") != std::string::npos)
-    return false;
-  char* End = nullptr;
-  *Value = std::strtod(Text.c_str(), &End);
-  return End == Text.c_str() + Text.size() && *Value >= 0 && *Value <= 1000;
-}
-
-} // namespace
+#include "report/basics/Percent.h"
 
 int ParseOptions(const Command& Of, const std::vector<std::string>& Arguments, Options* Given) {
   const std::string Name = Of.Name;
@@ -43,7 +30,7 @@ int ParseOptions(const Command& Of, const std::vector<std::string>& Arguments, O
       Given->Explain = true;
     } else if (!Ended && Takes(TakesGate) && Argument == "--fail-above") {
       double Percent = 0;
-      if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent))
+      if (!HasValue || !ParsePercent(Arguments[Index + 1], &Percent) || Percent > 1000)
         return CommandUsageError(
             Name, "compare: --fail-above needs a percentage from 0 to 1000, such as 5");
       if (Given->FailAbove)

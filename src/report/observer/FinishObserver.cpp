@@ -1,7 +1,8 @@
 // The finish-time observer: a library record preloads into a lockbench run
 // (Linux). It stands outside the timed loop: a thread's routine is wrapped,
-// so its end is noted after the worker's last pass, and the driver's clock
-// readings are noted after the clock was read. Noting is a store to memory;
+// so its end and its own resource usage are noted after the worker's last
+// pass, and the driver's clock readings are noted after the clock was read.
+// Noting is a clock reading, one getrusage call and stores to memory;
 // everything is written once, when the program exits, after its report.
 // Depends on the C library alone, so that nothing else is loaded into the run.
 #include "report/observer/FinishObserver.h"

@@ -1,5 +1,6 @@
 #include "report/record/Plan.h"
 
+#include "report/basics/Percent.h"
 #include "report/process/LockbenchRun.h"
 #include "report/record/Record.h"
 #include "report/recording/Layout.h"
@@ -127,11 +128,8 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
           !(Made->MaxMinutes > 0) || Made->MaxMinutes > 100000)
         return UsageError("--max-time takes a number of minutes, such as 90");
     } else if (Argument == "--fail-above" && HasValue) {
-      const std::string& Text = Arguments[++Index];
-      char* End = nullptr;
-      const double Percent = std::strtod(Text.c_str(), &End);
-      if (Text.find_first_not_of("0123456789.") != std::string::npos || *End != '\0' ||
-          Percent > 1000 || Made->FailAbove)
+      double Percent = 0;
+      if (!ParsePercent(Arguments[++Index], &Percent) || Percent > 1000 || Made->FailAbove)
         return UsageError("--fail-above takes one percentage from 0 to 1000, such as 5");
       Made->FailAbove = Percent;
     } else if (Argument == "--wait-quiet" && HasValue) {
@@ -141,11 +139,9 @@ int ReadOptions(const std::vector<std::string>& Arguments, Plan* Made, long* Max
         return UsageError("--wait-quiet takes a number of seconds from 0 to 3600");
       Made->WaitQuiet = std::stol(Text);
     } else if (Argument == "--precision" && HasValue) {
-      const std::string& Text = Arguments[++Index];
-      char* End = nullptr;
-      const double Percent = std::strtod(Text.c_str(), &End);
-      if (Text.find_first_not_of("0123456789.") != std::string::npos || *End != '\0' ||
-          !(Percent > 0) || Percent > 100 || Made->Precision)
+      double Percent = 0;
+      if (!ParsePercent(Arguments[++Index], &Percent) || !(Percent > 0) || Percent > 100 ||
+          Made->Precision)
         return UsageError("--precision takes one percentage above 0 and up to 100, such as 5");
       Made->Precision = Percent;
     } else if (Argument == "--every" && HasValue) {

@@ -118,6 +118,13 @@ std::string WorkerLines(const Drawn& Table) {
   return Text;
 }
 
+// "1.234 [1.100, 1.384], slower", or "1.234, not judged" without an interval.
+std::string JudgedRatio(const Ratio& Shown, const Judgement& Judged, const Figure* Of = nullptr) {
+  return RatioText(Shown) + (Shown.Bounds
+                                 ? " " + BoundsText(Shown) + ", " + VerdictText(Judged.Said, Of)
+                                 : std::string(", not judged"));
+}
+
 std::string OverallLine(const Drawn& Table) {
   const Comparison& Result = Table.Result;
   std::string Line = "\noverall, " + OverallWeights(Result) + ": ";
@@ -125,27 +132,18 @@ std::string OverallLine(const Drawn& Table) {
   if (!Shown)
     return Line + "n/a: no cell is held by every run compared\n";
   const std::string Drift = DriftNote(Table.A, Table.B);
-  Line += RatioText(*Shown) +
-          (Shown->Bounds ? " " + BoundsText(*Shown) + ", " + VerdictText(Result.Overall.Said)
-                         : std::string(", not judged")) +
-          (Drift.empty() ? "" : ", machine and program") + " (" + Plural(Result.RunsA, "run") +
-          " and " + Plural(Result.RunsB, "run") + ")\n";
+  Line += JudgedRatio(*Shown, Result.Overall) + (Drift.empty() ? "" : ", machine and program") +
+          " (" + Plural(Result.RunsA, "run") + " and " + Plural(Result.RunsB, "run") + ")\n";
   for (const std::shared_ptr<const Comparison>& Judged : Result.Others)
     if (const std::optional<Ratio> Seen = RatioOf(Judged->Overall))
       Line += static_cast<char>(std::tolower(static_cast<unsigned char>(Judged->Of->Name[0]))) +
-              std::string(Judged->Of->Name + 1) + ", overall: " + RatioText(*Seen) +
-              (Seen->Bounds
-                   ? " " + BoundsText(*Seen) + ", " + VerdictText(Judged->Overall.Said, Judged->Of)
-                   : std::string(", not judged")) +
-              "\n";
+              std::string(Judged->Of->Name + 1) +
+              ", overall: " + JudgedRatio(*Seen, Judged->Overall, Judged->Of) + "\n";
   if (Result.Question)
     if (const std::optional<Ratio> Named = RatioOf(FirstJudgement(Result)))
       Line += Wrapped("Named in advance: " + QuestionWords(*Result.Question) +
                           ", judged first, with the level the overall ratio has otherwise: " +
-                          RatioText(*Named) +
-                          (Named->Bounds ? " " + BoundsText(*Named) + ", " +
-                                               VerdictText(FirstJudgement(Result).Said)
-                                         : std::string(", not judged")) +
+                          JudgedRatio(*Named, FirstJudgement(Result)) +
                           "; the overall ratio is judged with the other worker counts and rows.",
                       84);
   const std::string Stopping = StoppingNote(Result);
