@@ -199,10 +199,10 @@ int main(int Count, char** Arguments) {
       if (std::bitset<32>(Mask).count() != Side)
         continue;
       Sample A, B;
-      for (std::size_t Run = 0; Run < Runs; ++Run) {
-        ((Mask >> Run) & 1u ? A : B).Runs.push_back(Pool.Runs[Run]);
-        ((Mask >> Run) & 1u ? A : B).RunNames.push_back(Pool.RunNames[Run]);
-      }
+      // With what record kept beside each run, so that every figure the
+      // pool has is judged, and any verdict on one counted.
+      for (std::size_t Run = 0; Run < Runs; ++Run)
+        KeepRun(Pool, Run, (Mask >> Run) & 1u ? &A : &B);
       Judge(CompareSamples(A, Scaled(B, Case), How), Case, &Seen);
     }
     std::printf(

@@ -158,7 +158,8 @@ TEST(PoolRuns, EveryCellSlower) {
   }
 }
 
-// Ten runs of one build with processor time and finish times: every figure
+// Ten runs of one build with processor time, finish times and the workers'
+// resource usage: every figure
 // of the output shares one 5 %. Compared with itself, split every way, some
 // verdict appears anywhere in the output (any figure, any line) at most once
 // in 20 splits. Were each figure given its own 5 %, as before, it would be
@@ -185,10 +186,7 @@ TEST(PoolRuns, EveryFigureSharesOneLevel) {
     ++Splits;
     const Comparison Result =
         CompareSamples(Sides[0], Sides[1], {OverallLevel, nullptr, nullptr, false});
-    std::size_t Held = 0;
-    for (const Figure* Declared : FigureTable())
-      Held += HeldByEveryRun(Pool, *Declared->From);
-    ASSERT_EQ(Result.Others.size(), Held);
+    ASSERT_EQ(Result.Others.size(), FigureTable().size());
     bool Said = Any(Result);
     for (const std::shared_ptr<const Comparison>& Other : Result.Others) {
       Said = Said || Any(*Other);
