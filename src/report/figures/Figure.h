@@ -56,9 +56,6 @@ extern const Figure ProcessorTimeFigure, FullContentionFigure, ContendingShareFi
 // figure of its own here to see it flow through every view.
 std::vector<const Figure*>& FigureTable();
 
-// The declared figure whose CSV column is Column; null when none is.
-const Figure* FindFigure(const std::string& Column);
-
 // The sources of the declared figures, each once, in the order of their first figure.
 std::vector<const FigureSource*> FigureSources();
 

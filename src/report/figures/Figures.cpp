@@ -9,13 +9,6 @@ std::vector<const Figure*>& FigureTable() {
   return Table;
 }
 
-const Figure* FindFigure(const std::string& Column) {
-  for (const Figure* Declared : FigureTable())
-    if (Column == Declared->Column)
-      return Declared;
-  return nullptr;
-}
-
 std::vector<const FigureSource*> FigureSources() {
   std::vector<const FigureSource*> Sources;
   for (const Figure* Declared : FigureTable())

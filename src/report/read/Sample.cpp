@@ -145,6 +145,19 @@ void KeepRun(const Sample& From, std::size_t Run, Sample* Into) {
   Side(From.UsageMissing, &Into->UsageMissing);
 }
 
+Sample WithoutRuns(const Sample& Runs) {
+  Sample Kept = Runs;
+  Kept.Runs.clear();
+  Kept.RunNames.clear();
+  Kept.RunPaths.clear();
+  Kept.Cpu.clear();
+  Kept.CpuMissing.clear();
+  Kept.Finish.clear();
+  Kept.FinishMissing.clear();
+  Kept.UsageMissing.clear();
+  return Kept;
+}
+
 std::vector<double> CellValues(const Sample& Runs, std::size_t Row, int NumThread) {
   std::vector<double> Values;
   for (const Report& Run : Runs.Runs)

@@ -56,6 +56,9 @@ struct Sample {
 
 // Adds Run of From, with what record kept beside it, to Into's runs.
 void KeepRun(const Sample& From, std::size_t Run, Sample* Into);
+// Runs as it is but without its runs and what record kept beside them, for
+// KeepRun to fill.
+Sample WithoutRuns(const Sample& Runs);
 
 // Whether A and B are two programs of one recording, their runs taking turns:
 // then the machine drifted alike for both, and only then does a difference

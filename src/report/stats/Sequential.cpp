@@ -19,15 +19,7 @@ unsigned long NumberOf(const std::string& Name) {
 // Side's runs of the first Rounds rounds; the later ones named in *After.
 Sample FirstRounds(const Sample& Side, std::size_t Rounds, const char* Label,
                    std::vector<std::string>* After) {
-  Sample Kept = Side;
-  Kept.Runs.clear();
-  Kept.RunNames.clear();
-  Kept.RunPaths.clear();
-  Kept.Cpu.clear();
-  Kept.CpuMissing.clear();
-  Kept.Finish.clear();
-  Kept.FinishMissing.clear();
-  Kept.UsageMissing.clear();
+  Sample Kept = WithoutRuns(Side);
   for (std::size_t Run = 0; Run < Side.Runs.size(); ++Run) {
     if (NumberOf(Side.RunNames[Run]) > Rounds) {
       After->push_back(std::string(Label) + ": " + Side.RunNames[Run] +
